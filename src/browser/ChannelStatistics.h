@@ -1,26 +1,23 @@
 #pragma once
 
 #include "browser/BrowserDataSet.h"
+#include "browser/SeriesStatistics.h"
 
 #include <QStringList>
 
 namespace nimbar {
 
-// Statistics of the valid values of one series: InvalidValue marks a missing measurement and
-// is left out, so count is the number of valid values. The standard deviation is the
-// population one (divisor count). All zero without valid values.
-struct SeriesStatistics {
-    int count = 0;
-    double minimum = 0.0;
-    double maximum = 0.0;
-    double mean = 0.0;
-    double standardDeviation = 0.0;
-};
-
+// The statistics of the series' points.
 SeriesStatistics ChannelStatistics(const BrowserSeries& series);
 
-// The statistics memo of the nine series, shown or hidden.
-QStringList statisticsMemoLines(const BrowserDataSet& data, bool korean);
+// The statistics of channel i that the memo and the report show: after a load in Auto those
+// of every record of the range, otherwise those of the drawn points.
+SeriesStatistics shownStatistics(const BrowserDataSet& data, int channel);
+
+// The statistics memo of the nine series, shown or hidden; after a load in Auto with the line
+// of every record. withDeviation adds the standard deviation to each channel's line.
+QStringList statisticsMemoLines(const BrowserDataSet& data, bool korean,
+                                bool withDeviation = false);
 
 // One pass of the eleven-point smoothing over y, in place: points 5 .. n-6 take the weighted
 // sum of their neighbours, the left ones already smoothed. A point whose window holds a missing
