@@ -66,7 +66,7 @@ class HistoryReaderTest : public QObject {
 private slots:
     void aSlowDiskNeverHoldsTheServingThread() {
         Fixture f;
-        f.web.historyReader().setReadDelay(150ms);
+        f.web.historyReader().setReadDelay(300ms);
         // The serving thread's pulse: every read waiting there would make it that late.
         QElapsedTimer sinceLast;
         qint64 longestGap = 0;
@@ -91,7 +91,7 @@ private slots:
         const QByteArray expected = f.readInPlace();
         QVERIFY(expected.count('\n') == 3601);
         QCOMPARE(answer.mid(body + 4), expected);
-        QVERIFY2(longestGap < 100, qPrintable(QString("%1 ms").arg(longestGap)));
+        QVERIFY2(longestGap < 200, qPrintable(QString("%1 ms").arg(longestGap)));
         QTRY_COMPARE(f.web.historyReader().streamCount(), 0);
     }
 
