@@ -45,7 +45,9 @@ struct AlarmChange {
     double limit = 0.0; // the limit crossed; for Normal, the one that was crossed before
 };
 
-// A board's records since the program started.
+// A board's records since the program started. A queued record that the disk then refuses (a
+// full disk, a read-only directory) is not taken back here: the writer says those itself, once
+// per file ("record lost").
 struct RecordCounts {
     quint64 queued = 0;  // accepted by the recording writer
     quint64 lost = 0;    // refused by it: never on the disk
