@@ -2,12 +2,14 @@
 // - liveViewers/N: N WebSocket viewers at four boards' line rate (four lines a second). Reports
 //   the CPU of the serving thread (publishing included) as a share of one core, and the delay
 //   from a published line to its message received (median, 99th percentile).
-// - historyWeek: one week of one board's records (604800) streamed as CSV to a reader on the
-//   loopback. Reports rows a second and the longest stall of the serving thread's event loop,
-//   which is how long a record of the live side could have waited.
+// - historyWeek/D: one week of one board's records (604800) streamed as CSV to a reader on the
+//   loopback, every read of the history's files slowed by D microseconds (a disk slow to
+//   answer). Reports rows a second and how late the serving thread's 10 ms pulse came (99th
+//   percentile and longest), which is how long the engine's tick could have waited.
 #include "RecordingFiles.h"
 #include "browser/RangeScan.h"
 #include "engine/LiveFeed.h"
+#include "web/HistoryReader.h"
 #include "web/WebServer.h"
 #include "web/WebService.h"
 
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -130,7 +133,7 @@ void liveViewers(benchmark::State& state) {
                     line.valid[ch] = true;
                 }
                 line.values[8] = n;
-                line.recorded = true;
+                line.record = nimbar::RecordFate::Queued;
                 publishedAt[n] = clock.nsecsElapsed();
                 serving.feed->publishLine(line);
             });
@@ -175,20 +178,22 @@ void historyWeek(benchmark::State& state) {
 
     qint64 rows = 0;
     double seconds = 0.0;
-    qint64 longestStallMs = 0;
+    double latenessP99Ms = 0.0;
+    double longestStallMs = 0.0;
     for (auto _ : state) {
-        // The serving loop's pulse: a 10 ms timer that notes how late it comes.
+        // The serving loop's pulse: a 10 ms timer that notes how late it comes, read back once
+        // the pulse is gone.
         QTimer* pulse = nullptr;
-        auto longest = std::make_shared<std::atomic<qint64>>(0);
+        auto lateness = std::make_shared<std::vector<double>>();
         serving.run([&] {
+            serving.web->historyReader().setReadDelay(std::chrono::microseconds(state.range(0)));
             pulse = new QTimer;
             pulse->setTimerType(Qt::PreciseTimer);
             auto last = std::make_shared<QElapsedTimer>();
             last->start();
-            QObject::connect(pulse, &QTimer::timeout, [last, longest] {
-                const qint64 late = last->restart() - 10;
-                if (late > *longest)
-                    *longest = late;
+            QObject::connect(pulse, &QTimer::timeout, [last, lateness] {
+                lateness->push_back(double(last->nsecsElapsed()) / 1e6 - 10.0);
+                last->restart();
             });
             pulse->start(10);
         });
@@ -213,12 +218,18 @@ void historyWeek(benchmark::State& state) {
         seconds = static_cast<double>(clock.elapsed()) / 1000.0;
         rows = newlines - headLines - 1; // less the answer's head and the CSV's header line
         serving.run([&] { delete pulse; });
-        longestStallMs = *longest;
+        std::sort(lateness->begin(), lateness->end());
+        if (!lateness->empty()) {
+            latenessP99Ms = (*lateness)[std::size_t(0.99 * double(lateness->size() - 1))];
+            longestStallMs = lateness->back();
+        }
     }
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["rows_per_s"] = static_cast<double>(rows) / seconds;
-    state.counters["longest_loop_stall_ms"] = static_cast<double>(longestStallMs);
+    state.counters["pulse_late_p99_ms"] = latenessP99Ms;
+    state.counters["longest_loop_stall_ms"] = longestStallMs;
 }
-BENCHMARK(historyWeek)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Reads as the disk gives them, and each slowed by 5 ms.
+BENCHMARK(historyWeek)->Arg(0)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -199,7 +199,7 @@ signals:
     // The first line of a run: the board's start time is set and its file begun.
     void runStarted(int board);
     void alarmsEvaluated(int board, const nimbar::AlarmEvaluation& result);
-    // A processed line with its values and states; recorded when it became a record.
+    // A processed line with its values and states, and what became of it as a record.
     void lineProcessed(const nimbar::LiveLine& line);
     // "Get Configure" stored the device's report in the board's record.
     void configReportApplied(int board);
@@ -253,11 +253,12 @@ private:
     FixedReference readFixedReference();
     void hideChannelsInvalidFromStart(int board);
     void startRecordingFile(int board, const QDateTime& now);
-    void appendRecord(int board, double time);
+    // False when the recording writer refused the record (its queue is full).
+    bool appendRecord(int board, double time);
     void reportLostRecord(int board, const QString& path);
     // Waits for the recording writer at shutdown; records it could not write are said.
     void drainRecording();
-    void publishLine(int board, const QDateTime& time, double timeValue, bool recorded);
+    void publishLine(int board, const QDateTime& time, double timeValue, RecordFate record);
     void publishBoard(int board);
     void applyOutputDecision(int board, const OutputBoxDecision& decision);
     AlarmLimitEntry enterLimit(int board, int channel, AlarmLimit which, const QString& text);

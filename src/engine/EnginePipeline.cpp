@@ -8,6 +8,7 @@
 #include "processing/InvalidValue.h"
 #include "processing/MeasurementLine.h"
 #include "recording/RecordingFile.h"
+#include "settings/ChannelUnit.h"
 #include "settings/NumberText.h"
 
 #include <cmath>
@@ -18,10 +19,6 @@ namespace nimbar {
 namespace {
 
 constexpr double kReferenceJumpLimit = 10.0;
-
-bool isLinear(char boardLetter, int typeCode) {
-    return boardLetter == 'V' || typeCode == 0 || typeCode == kTypePerChannel;
-}
 
 } // namespace
 
@@ -46,7 +43,10 @@ void Engine::ProcessLine(int b, const char* line) {
 
     const MeasurementCodes codes = parseMeasurementLine(line, kLineBufferSize, runtime.modelClass);
     std::optional<double> reference;
-    if (runtime.modelClass == 0 && runtime.typeLetter == 'V') {
+    const bool referenceInMillivolts =
+        channelUnitOf(runtime.modelClass, runtime.typeLetter, channelTypeCode(board, 0), 0) ==
+        ChannelUnit::Millivolts;
+    if (referenceInMillivolts) {
         reference = codes[0] * runtime.scale[0];
     } else {
         if (runtime.modelClass == 0) {
@@ -82,7 +82,8 @@ void Engine::ProcessLine(int b, const char* line) {
         // convert by: the channel is invalid rather than shown as millivolts.
         if (!knownTypeCode(board.channelType[ch]))
             value.reset();
-        if (value && !isLinear(runtime.typeLetter, typeCode)) {
+        if (value && channelUnitOf(runtime.modelClass, runtime.typeLetter, typeCode, ch) ==
+                         ChannelUnit::Celsius) {
             if (!fixedReference)
                 fixedReference = readFixedReference();
             value = fixedReference->use && !std::isfinite(fixedReference->tempC)
@@ -104,7 +105,7 @@ void Engine::ProcessLine(int b, const char* line) {
 
     if (m_kind == BuildKind::Logger) {
         if (runtime.sampleCount > 0 && runtime.recordCountdown > 0) {
-            publishLine(b, nowTime, now, false);
+            publishLine(b, nowTime, now, RecordFate::None);
             return;
         }
         runtime.recordCountdown = board.interval;
@@ -119,8 +120,7 @@ void Engine::ProcessLine(int b, const char* line) {
         m_writer.rewriteHeader(runtime.filePath, buildRecordingHeader(board, runtime.startTime));
         runtime.headerRewrite = false;
     }
-    appendRecord(b, now);
-    publishLine(b, nowTime, now, true);
+    publishLine(b, nowTime, now, appendRecord(b, now) ? RecordFate::Queued : RecordFate::Lost);
 }
 
 void Engine::hideChannelsInvalidFromStart(int b) {
@@ -132,7 +132,7 @@ void Engine::hideChannelsInvalidFromStart(int b) {
             m_boards[b].channelVisible[i] = 0;
 }
 
-void Engine::publishLine(int b, const QDateTime& time, double timeValue, bool recorded) {
+void Engine::publishLine(int b, const QDateTime& time, double timeValue, RecordFate record) {
     const BoardRuntime& runtime = m_runtimes[b];
     LiveLine line;
     line.board = b;
@@ -142,7 +142,7 @@ void Engine::publishLine(int b, const QDateTime& time, double timeValue, bool re
     for (int ch = 0; ch < kChannelCount; ++ch)
         line.valid[ch] = runtime.status[ch] == 0;
     line.alarms = runtime.alarmState;
-    line.recorded = recorded;
+    line.record = record;
     emit lineProcessed(line);
     m_feed.publishLine(line);
 }
@@ -183,10 +183,11 @@ void Engine::startRecordingFile(int b, const QDateTime& now) {
     m_writer.createFile(runtime.filePath, buildRecordingHeader(m_boards[b], runtime.startTime));
 }
 
-void Engine::appendRecord(int b, double time) {
+bool Engine::appendRecord(int b, double time) {
     const BoardRuntime& runtime = m_runtimes[b];
-    m_writer.appendRecord(b, runtime.filePath, buildRecordingHeader(m_boards[b], runtime.startTime),
-                          time, runtime.values);
+    return m_writer.appendRecord(b, runtime.filePath,
+                                 buildRecordingHeader(m_boards[b], runtime.startTime), time,
+                                 runtime.values);
 }
 
 // The writer says it once per file, until a record of the board is written again.

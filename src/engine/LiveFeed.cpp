@@ -35,8 +35,32 @@ void LiveFeed::publishLine(const LiveLine& line) {
     }
     snapshot.latest = line;
     emit lineProcessed(line);
-    if (line.recorded)
-        emit recordWritten(line);
+    countRecord(line);
+}
+
+void LiveFeed::countRecord(const LiveLine& line) {
+    RecordCounts& counts = m_records.at(line.board);
+    quint64& lostBefore = m_lostBeforeEpisode.at(line.board);
+    switch (line.record) {
+    case RecordFate::None:
+        return;
+    case RecordFate::Lost:
+        ++counts.lost;
+        if (counts.losing)
+            return;
+        counts.losing = true;
+        lostBefore = counts.lost - 1;
+        emit recordLossStarted(line.board, line.time);
+        return;
+    case RecordFate::Queued:
+        ++counts.queued;
+        if (counts.losing) {
+            counts.losing = false;
+            emit recordLossEnded(line.board, line.time, counts.lost - lostBefore);
+        }
+        emit recordQueued(line);
+        return;
+    }
 }
 
 } // namespace nimbar

@@ -1,12 +1,11 @@
 #include "mqtt/MqttPayloads.h"
 
 #include "mqtt/JsonWriter.h"
-#include "settings/ModelClass.h"
+#include "settings/ChannelUnit.h"
 #include "settings/RecordText.h"
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 namespace nimbar {
@@ -92,24 +91,6 @@ QByteArray alarmPayload(const MqttEvent& alarm, int offsetSeconds) {
     return out;
 }
 
-bool channelInMillivolts(const BoardConfig& board, int channel) {
-    const char letter = typeLetter(boardTypeCode(board));
-    if (channel == 0) {
-        // CH0 is the reference junction: a voltage only on a class-0 model measuring millivolts.
-        const auto modelClass =
-            modelClassOf(QByteArrayView(board.model, strnlen(board.model, sizeof board.model)));
-        return modelClass == 0 && letter == 'V';
-    }
-    const int code = channelTypeCode(board, channel);
-    return letter == 'V' || code == 0 || code == kTypePerChannel;
-}
-
-int sentChannelCount(const BoardConfig& board) {
-    const auto modelClass =
-        modelClassOf(QByteArrayView(board.model, strnlen(board.model, sizeof board.model)));
-    return modelClass ? channelCountOf(*modelClass) : kChannelCount;
-}
-
 QString channelName(const BoardConfig& board, int channel) {
     return boardText(board.channelName[channel], sizeof board.channelName[channel]);
 }
@@ -126,11 +107,11 @@ QByteArray metaPayload(int board, const BoardConfig& config) {
     json.member("chartTitle", boardText(config.chartTitle, sizeof config.chartTitle));
     json.key("channels");
     json.beginArray();
-    for (int ch = 0; ch < sentChannelCount(config); ++ch) {
+    for (int ch = 0; ch < channelCount(config); ++ch) {
         json.beginObject();
         json.memberInt("channel", ch);
         json.member("name", channelName(config, ch));
-        json.member("unit", QString::fromUtf8(channelInMillivolts(config, ch) ? "mV" : "°C"));
+        json.member("unit", unitText(channelUnit(config, ch)));
         json.member("visible", config.channelVisible[ch] != 0);
         json.endObject();
     }
@@ -155,7 +136,7 @@ QString discoveryTopic(const QString& node, int board, int channel) {
 
 QByteArray discoveryPayload(const QString& topicPrefix, const QString& node, int board,
                             const BoardConfig& config, int channel) {
-    const bool millivolts = channelInMillivolts(config, channel);
+    const bool millivolts = channelUnit(config, channel) == ChannelUnit::Millivolts;
     const QString key = QString("CH%1").arg(channel);
     const QString name = channelName(config, channel);
     QByteArray out;
@@ -168,7 +149,7 @@ QByteArray discoveryPayload(const QString& topicPrefix, const QString& node, int
     json.member("value_template",
                 QString("{{ value_json.%1 if '%1' in value_json else none }}").arg(key));
     json.member("device_class", QString(millivolts ? "voltage" : "temperature"));
-    json.member("unit_of_measurement", QString::fromUtf8(millivolts ? "mV" : "°C"));
+    json.member("unit_of_measurement", unitText(channelUnit(config, channel)));
     json.member("state_class", QString("measurement"));
     json.member("availability_topic", topicPrefix + "/status");
     json.member("payload_available", QString("online"));

@@ -17,11 +17,6 @@ QByteArray alarmPayload(const MqttEvent& alarm, int offsetSeconds);
 // Local time with milliseconds and the offset from UTC: 2026-12-11T15:20:57.123+09:00.
 void appendLocalIsoTime(QByteArray& out, std::int64_t msecs, int offsetSeconds);
 
-// Whether a channel of the board holds millivolts rather than degrees Celsius, by the rule the
-// sample pipeline converts by.
-bool channelInMillivolts(const BoardConfig& board, int channel);
-// The channels the board's model sends (CH0 included); all nine for an unknown model.
-int sentChannelCount(const BoardConfig& board);
 // A channel name without its padding blanks.
 QString channelName(const BoardConfig& board, int channel);
 

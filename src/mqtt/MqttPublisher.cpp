@@ -2,6 +2,7 @@
 
 #include "mqtt/MqttPayloads.h"
 #include "mqtt/MqttSession.h"
+#include "settings/ChannelUnit.h"
 
 #include <QTimer>
 
@@ -25,7 +26,7 @@ MqttPublisher::MqttPublisher(LiveFeed& feed, const MqttSetup& setup, QObject* pa
         return;
     m_settings = *setup.settings;
     m_node = discoveryNode(m_settings.topicPrefix);
-    connect(&feed, &LiveFeed::recordWritten, this, &MqttPublisher::recordWritten);
+    connect(&feed, &LiveFeed::recordQueued, this, &MqttPublisher::recordQueued);
     connect(&feed, &LiveFeed::alarmChanged, this, &MqttPublisher::alarmChanged);
     connect(&feed, &LiveFeed::boardChanged, this, &MqttPublisher::announceBoard);
     // Notices come on the session's thread; they are shown on this one.
@@ -40,7 +41,7 @@ MqttPublisher::MqttPublisher(LiveFeed& feed, const MqttSetup& setup, QObject* pa
 
 MqttPublisher::~MqttPublisher() = default;
 
-void MqttPublisher::recordWritten(const LiveLine& line) {
+void MqttPublisher::recordQueued(const LiveLine& line) {
     MqttEvent event;
     event.kind = MqttEvent::Kind::Record;
     event.board = static_cast<std::uint8_t>(line.board);
@@ -91,7 +92,7 @@ void MqttPublisher::announceBoard(int b) {
     if (!m_settings.homeAssistant)
         return;
     std::uint16_t announced = 0;
-    for (int ch = 0; ch < sentChannelCount(snapshot.config); ++ch) {
+    for (int ch = 0; ch < channelCount(snapshot.config); ++ch) {
         if (snapshot.config.channelVisible[ch] == 0)
             continue;
         announced |= static_cast<std::uint16_t>(1u << ch);

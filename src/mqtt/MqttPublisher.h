@@ -31,7 +31,7 @@ public:
 
 private:
     void announceBoard(int board);
-    void recordWritten(const LiveLine& line);
+    void recordQueued(const LiveLine& line);
     void alarmChanged(const AlarmChange& change);
     void noticeArrived(const MqttNotice& notice);
     void becomeReady();

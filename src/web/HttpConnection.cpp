@@ -127,23 +127,20 @@ void HttpConnection::pump() {
                 m_socket->write(chunk({}));
             continue;
         }
-        if (piece->isEmpty()) {
-            // Nothing ready: ask again from the event loop rather than spin here.
-            if (!m_pumpQueued) {
-                m_pumpQueued = true;
-                QTimer::singleShot(0, this, [this] {
-                    m_pumpQueued = false;
-                    pump();
-                });
-            }
-            return;
-        }
+        if (piece->isEmpty())
+            return; // nothing ready: resume() comes when there is
         m_body = m_chunked ? chunk(*piece) : *piece;
         m_bodyAt = 0;
     }
 }
 
+void HttpConnection::resume() {
+    if (m_state == State::Writing)
+        pump();
+}
+
 void HttpConnection::finishAnswer() {
+    m_producer = {};
     m_body.clear();
     m_bodyAt = 0;
     if (!m_keepAlive) {

@@ -25,8 +25,8 @@ public:
     // Unsent bytes kept queued for the peer; the body is produced as they drain.
     static constexpr qint64 kWriteWindow = 64 * 1024;
 
-    // A piece of a streamed body: empty when nothing is ready yet (asked again soon), nothing
-    // at the end.
+    // A piece of a streamed body: empty when nothing is ready yet (its owner calls resume()
+    // when there is), nothing at the end.
     using Producer = std::function<std::optional<QByteArray>()>;
 
     // Takes over a connected socket as its child.
@@ -40,6 +40,8 @@ public:
     void respondText(int status, const QByteArray& text, const HttpHeaders& extra = {});
     void respondStream(int status, const QByteArray& contentType, Producer producer,
                        const HttpHeaders& extra = {});
+    // The producer of the streamed body, which had nothing ready, has a piece now.
+    void resume();
     // Gives up the socket with the request still unread, for a WebSocket upgrade; the caller
     // owns it from now on and this connection goes away.
     QTcpSocket* release();
@@ -71,7 +73,6 @@ private:
     qsizetype m_bodyAt = 0;
     Producer m_producer;
     bool m_producerDone = true;
-    bool m_pumpQueued = false;
 };
 
 } // namespace nimbar

@@ -1,32 +1,15 @@
 #include "web/WebJson.h"
 
 #include "processing/InvalidValue.h"
-#include "settings/ModelClass.h"
+#include "settings/ChannelUnit.h"
 #include "settings/RecordText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <cmath>
-#include <cstring>
 
 namespace nimbar {
-
-QString channelUnit(const BoardConfig& config, int channel) {
-    const char letter = typeLetter(boardTypeCode(config));
-    if (channel == 0) {
-        // The reference channel is the cold junction's temperature, except on a KARN-5600/5610
-        // set to millivolts, which reports its raw millivolts.
-        const auto modelClass =
-            modelClassOf(QByteArrayView(config.model, strnlen(config.model, sizeof config.model)));
-        return letter == 'V' && modelClass.value_or(0) == 0 ? QStringLiteral("mV")
-                                                            : QStringLiteral("°C");
-    }
-    // As the pipeline converts: millivolts unless the board and the channel name a couple.
-    const int code = channelTypeCode(config, channel);
-    const bool millivolts = letter == 'V' || code == 0 || code == kTypePerChannel;
-    return millivolts ? QStringLiteral("mV") : QStringLiteral("°C");
-}
 
 QString isoTime(const QDateTime& time) {
     const int offset = time.offsetFromUtc() / 60;
@@ -37,17 +20,14 @@ QString isoTime(const QDateTime& time) {
 
 QJsonObject boardObject(int board, const BoardSnapshot& snapshot) {
     const BoardConfig& config = snapshot.config;
-    const int sent = channelCountOf(
-        modelClassOf(QByteArrayView(config.model, strnlen(config.model, sizeof config.model)))
-            .value_or(0));
     QJsonArray channels;
     for (int ch = 0; ch < kChannelCount; ++ch)
         channels.append(QJsonObject{
             {"channel", ch},
             {"name", fieldText(config.channelName[ch]).trimmed()},
-            {"unit", channelUnit(config, ch)},
+            {"unit", unitText(channelUnit(config, ch))},
             // Shown where the window's chart shows it: sent by the model and ticked.
-            {"visible", ch < sent && config.channelVisible[ch] != 0},
+            {"visible", channelPresent(config, ch) && config.channelVisible[ch] != 0},
         });
     return QJsonObject{
         {"board", board + 1},
@@ -79,6 +59,11 @@ QJsonObject lineObject(int board, const std::optional<LiveLine>& line) {
         {"time", line ? QJsonValue(isoTime(line->time)) : QJsonValue()},
         {"values", values},
         {"alarms", alarms},
+        // Whether the line is a record and whether it is kept: a lost one never reaches the
+        // files that /api/history reads.
+        {"record", !line || !line->isRecord()           ? QJsonValue()
+                   : line->record == RecordFate::Queued ? QJsonValue("kept")
+                                                        : QJsonValue("lost")},
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "settings/RecordText.h"
 #include "web/HistoryCsv.h"
+#include "web/HistoryReader.h"
 #include "web/HttpConnection.h"
 #include "web/WebAccess.h"
 #include "web/WebJson.h"
@@ -53,7 +54,8 @@ std::optional<QDateTime> isoParameter(const HttpRequest& request, const QString&
 } // namespace
 
 WebService::WebService(LiveFeed& feed, QObject* parent)
-    : QObject(parent), m_feed(feed), m_server(new WebServer(this)) {
+    : QObject(parent), m_feed(feed), m_server(new WebServer(this)),
+      m_history(new HistoryReader(this)) {
     m_server->setHandler([this](HttpConnection& c, const HttpRequest& r) { handle(c, r); });
     connect(&m_feed, &LiveFeed::lineProcessed, this, [this](const LiveLine& line) {
         if (m_server->viewerCount() > 0)
@@ -170,12 +172,12 @@ void WebService::serveHistory(HttpConnection& connection, const HttpRequest& req
     QStringList titles;
     for (const char(&name)[21] : m_feed.board(b).config.channelName)
         titles << fieldText(name).trimmed();
-    auto csv = std::make_shared<HistoryCsv>(m_feed.dataDirectory(), b, *from, *to, titles);
+    auto csv = std::make_unique<HistoryCsv>(m_feed.dataDirectory(), b, *from, *to, titles);
     const QString file = QString("%1-%2.csv")
                              .arg(QChar(boardLetter(b)))
                              .arg(from->toLocalTime().toString("yyyyMMdd-HHmmss"));
     connection.respondStream(
-        200, "text/csv; charset=utf-8", [csv] { return csv->next(); },
+        200, "text/csv; charset=utf-8", m_history->stream(std::move(csv), connection),
         {{"Content-Disposition", "inline; filename=\"" + file.toLatin1() + "\""}});
 }
 

@@ -11,6 +11,7 @@
 
 namespace nimbar {
 
+class HistoryReader;
 class HttpConnection;
 class WebServer;
 struct HttpRequest;
@@ -20,7 +21,8 @@ struct HttpRequest;
 //   /api/boards    the boards with a port (logger) or a connection (client)
 //   /api/latest    each such board's latest line
 //   /api/live      WebSocket: one message per processed line
-//   /api/history   CSV of a board's records in a time range, from the recording files
+//   /api/history   CSV of a board's records in a time range, from the recording files (read on a
+//                  thread of their own)
 // Read-only: no request changes anything. With a token, every request must carry it.
 class WebService : public QObject {
     Q_OBJECT
@@ -38,6 +40,7 @@ public:
     // "http://127.0.0.1:8080/"
     QString address() const;
     const WebServer& server() const { return *m_server; }
+    HistoryReader& historyReader() { return *m_history; }
 
 private:
     void handle(HttpConnection& connection, const HttpRequest& request);
@@ -47,6 +50,7 @@ private:
 
     LiveFeed& m_feed;
     WebServer* m_server;
+    HistoryReader* m_history; // the recording files are read there, off this thread
     ListenAddress m_where;
     std::optional<QByteArray> m_token;
 };

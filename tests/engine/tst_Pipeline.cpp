@@ -13,7 +13,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -227,7 +229,7 @@ private slots:
         const QByteArray line = "000000, 000100, 000100, 000100, 000100, 000100, 000100\r\n";
         std::memcpy(r.lineBuffer, line.constData(), static_cast<std::size_t>(line.size()));
         QSignalSpy lines(&w.liveFeed(), &LiveFeed::lineProcessed);
-        QSignalSpy records(&w.liveFeed(), &LiveFeed::recordWritten);
+        QSignalSpy records(&w.liveFeed(), &LiveFeed::recordQueued);
         QSignalSpy engineLines(&w, &Engine::lineProcessed);
         int recorded = 0;
         for (int tick = 0; tick < 11; ++tick) {
@@ -245,12 +247,66 @@ private slots:
         QCOMPARE(lines.size(), 11);
         QCOMPARE(records.size(), 3);
         QCOMPARE(engineLines.size(), 11);
-        QVERIFY(engineLines.at(10).at(0).value<LiveLine>().recorded);
-        QVERIFY(!engineLines.at(9).at(0).value<LiveLine>().recorded);
+        QVERIFY(engineLines.at(10).at(0).value<LiveLine>().record == RecordFate::Queued);
+        QVERIFY(engineLines.at(9).at(0).value<LiveLine>().record == RecordFate::None);
         const auto last = records.last().at(0).value<LiveLine>();
-        QVERIFY(last.recorded);
+        QVERIFY(last.record == RecordFate::Queued);
         QCOMPARE(last.values, r.values);
         QCOMPARE(w.liveFeed().board(0).latest->timeValue, last.timeValue);
+        QCOMPARE(w.liveFeed().records(0).queued, 3u);
+        QCOMPARE(w.liveFeed().records(0).lost, 0u);
+    }
+
+    // A disk that holds every sync until the writer's queue is full: the records it refuses are
+    // reported lost, never as queued, counted per board, with one start and one end of the loss.
+    void recordsTheWriterRefusesAreReportedLost() {
+        PipelineFixture f;
+        Engine& w = f.startWith([](BoardConfigs&) {});
+        RecordingWriter& writer = w.recordingWriter();
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        writer.setSyncFunction([&](QFile& file) {
+            std::unique_lock lock(mutex);
+            opened.wait(lock, [&] { return open; });
+            return syncRecordingData(file);
+        });
+        const QByteArray line = "000000, 000100, 000100, 000100, 000100, 000100, 000100\r\n";
+        char buffer[180] = {};
+        std::memcpy(buffer, line.constData(), std::size_t(line.size()));
+        const LiveFeed& feed = w.liveFeed();
+        QSignalSpy queued(&feed, &LiveFeed::recordQueued);
+        QSignalSpy started(&feed, &LiveFeed::recordLossStarted);
+        QSignalSpy ended(&feed, &LiveFeed::recordLossEnded);
+        QSignalSpy lines(&feed, &LiveFeed::lineProcessed);
+        const int capacity = writer.capacity();
+        for (int i = 0; i < capacity + 3; ++i) {
+            w.runtimes()[0].recordCountdown = 0;
+            w.ProcessLine(0, buffer);
+        }
+        QCOMPARE(queued.size(), capacity);
+        QCOMPARE(feed.records(0).queued, quint64(capacity));
+        QCOMPARE(feed.records(0).lost, 3u);
+        QVERIFY(feed.records(0).losing);
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started.at(0).at(0).toInt(), 0);
+        QVERIFY(ended.isEmpty());
+        QVERIFY(lines.last().at(0).value<LiveLine>().record == RecordFate::Lost);
+        QVERIFY(feed.board(0).latest->record == RecordFate::Lost);
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+        QVERIFY(writer.waitForIdle());
+        w.runtimes()[0].recordCountdown = 0;
+        w.ProcessLine(0, buffer);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.at(0).at(2).toULongLong(), 3u);
+        QCOMPARE(queued.size(), capacity + 1);
+        QVERIFY(!feed.records(0).losing);
+        QVERIFY(writer.waitForIdle());
+        QCOMPARE(QFileInfo(w.runtimes()[0].filePath).size(), 544 + 80 * (capacity + 1));
     }
 
     void medianOfFiveAfterFourLines() {

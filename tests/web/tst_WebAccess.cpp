@@ -169,10 +169,11 @@ private slots:
         QVERIFY(channels[4].toObject()["visible"].toBool());
         QVERIFY(!channels[5].toObject()["visible"].toBool()); // a KARN-5400 sends CH0..CH4
         config.tcType = 0;
-        QCOMPARE(channelUnit(config, 1), QString("mV"));
-        QCOMPARE(channelUnit(config, 0), QString("°C")); // a 5400's reference stays a temperature
+        QCOMPARE(channelUnit(config, 1), ChannelUnit::Millivolts);
+        QCOMPARE(channelUnit(config, 0),
+                 ChannelUnit::Celsius); // a 5400's reference stays a temperature
         setFieldText(config.model, QString("KARN-5610"));
-        QCOMPARE(channelUnit(config, 0), QString("mV"));
+        QCOMPARE(channelUnit(config, 0), ChannelUnit::Millivolts);
 
         QCOMPARE(lineObject(2, std::nullopt)["time"].type(), QJsonValue::Null);
         LiveLine line;

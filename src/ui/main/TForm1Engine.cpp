@@ -146,7 +146,7 @@ void TForm1::showLine(const LiveLine& line) {
         m_clientPage.receiveMemo->clear();
         m_clientPage.sendMemo->clear();
     }
-    if (!line.recorded)
+    if (!line.isRecord())
         return;
     const BoardRuntime& runtime = m_engine.runtimes()[b];
     BoardControls& c = m_controls[b];
