@@ -223,6 +223,36 @@ private slots:
         QCOMPARE(outbox.size(), 5u);
         QCOMPARE(outbox.next(1)->msecs, 102);
     }
+
+    void outboxGoesOnWhenAnAcknowledgementOvertookAnOutage() {
+        MqttOutbox outbox(8);
+        outbox.append(record(0, 1)); // A
+        outbox.append(record(0, 2)); // B
+        outbox.sent(1);
+        outbox.sent(2);
+        outbox.acknowledged(2); // B's PUBACK comes first
+        outbox.resendAll();     // the link drops
+        QCOMPARE(outbox.next(8)->msecs, 1);
+        outbox.sent(1); // A again, on the new connection
+        outbox.acknowledged(1);
+        QVERIFY(outbox.empty());
+        QCOMPARE(outbox.inFlight(), 0u);
+
+        // Publishing goes on, and acknowledgements stay within the queue.
+        outbox.append(record(1, 3));
+        outbox.append(record(1, 4));
+        QVERIFY(outbox.next(8));
+        QCOMPARE(outbox.next(8)->msecs, 3);
+        outbox.sent(3);
+        QCOMPARE(outbox.next(8)->msecs, 4);
+        outbox.sent(4);
+        QVERIFY(!outbox.next(8));
+        outbox.acknowledged(99);
+        QCOMPARE(outbox.inFlight(), 2u);
+        outbox.acknowledged(3);
+        outbox.acknowledged(4);
+        QVERIFY(outbox.empty());
+    }
 };
 
 QTEST_GUILESS_MAIN(MqttPayloadsTest)
