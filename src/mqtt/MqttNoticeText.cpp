@@ -51,6 +51,22 @@ QString mqttNoticeText(const MqttNotice& notice, const QString& broker, bool kor
                     "%1 파일을 읽을 수 없어 발행하지 않습니다.")
                    .arg(notice.detail);
         break;
+    case Kind::ReadableByOthers:
+        text = pick(korean,
+                    "%1 can be read by other users of this computer; keep it to yourself "
+                    "(chmod 600).",
+                    "%1 파일을 이 컴퓨터의 다른 사용자도 읽을 수 있습니다. 본인만 읽도록 "
+                    "하십시오 (chmod 600).")
+                   .arg(notice.detail);
+        break;
+    case Kind::PlainPassword:
+        text = pick(korean,
+                    "the password goes to %1 unencrypted (mqtt://); use mqtts:// to keep it "
+                    "from the network.",
+                    "암호가 암호화되지 않은 채 %1(으)로 전송됩니다 (mqtt://). 네트워크에서 "
+                    "보호하려면 mqtts://를 사용하십시오.")
+                   .arg(broker);
+        break;
     case Kind::Connected:
         text = pick(korean, "publishing to %1.", "%1에 발행 중입니다.").arg(broker);
         break;

@@ -57,9 +57,12 @@ void MqttOutbox::acknowledged(int mid) {
             break;
         }
     }
+    // After a reconnect the prefix may be shorter than the acknowledged run at the front: an
+    // entry acknowledged before the link dropped lies beyond it.
     while (!m_entries.empty() && m_entries.front().acknowledged) {
         m_entries.pop_front();
-        --m_sentPrefix;
+        if (m_sentPrefix > 0)
+            --m_sentPrefix;
     }
 }
 

@@ -1,16 +1,26 @@
 #include "mqtt/MqttSession.h"
 
+#include "mqtt/MosquittoClient.h"
+#include "mqtt/MqttOutbox.h"
 #include "mqtt/MqttPayloads.h"
 
 #include <QDateTime>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <poll.h>
 #include <pthread.h>
+#include <set>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace nimbar {
 
@@ -25,6 +35,8 @@ constexpr auto kStopFlushTime = 2s;                    // what waits at a clean 
 constexpr auto kStopOfflineTime = 1s;                  // the broker's acknowledgement of "offline"
 constexpr std::size_t kWindow = 64;                    // QoS 1 messages in flight at once
 constexpr std::int64_t kOffsetSlotMs = 15 * 60 * 1000; // offsets change on quarter hours at most
+// The longest a stop may take: the clean goodbye above, and a moment for the thread to end.
+constexpr auto kStopBound = kStopFlushTime + kStopOfflineTime + 1s;
 
 const QByteArray kOnline = "online";
 const QByteArray kOffline = "offline";
@@ -32,7 +44,116 @@ const QByteArray kHomeAssistantStatus = "homeassistant/status";
 
 } // namespace
 
+class MqttSession::Loop {
+public:
+    Loop(MqttSettings settings, NoticeSink sink, std::size_t queueLimit);
+    ~Loop();
+    Loop(const Loop&) = delete;
+    Loop& operator=(const Loop&) = delete;
+
+    // Any thread.
+    void post(const MqttEvent& event);
+    void setRetained(const QByteArray& topic, const QByteArray& payload);
+    void askToStop();
+    void wake();
+    // Nothing more is told once this returns: the owner is going, the thread may go on a while.
+    void abandon();
+    std::uint64_t acknowledgedCount() const { return m_acknowledgedCount.load(); }
+
+    // The session's thread.
+    void run();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    enum class State { Idle, Connecting, Connected };
+
+    bool takeInbox(); // true once a stop is asked for
+    void startConnection();
+    void connackArrived(int code);
+    void connectionEnded(const MqttNotice& cause);
+    void publishPending();
+    void publishRetained(const QByteArray& topic);
+    void publishEvent(const MqttEvent& event);
+    bool waitForActivity(Clock::time_point until);
+    int offsetFromUtc(std::int64_t msecs);
+    void tell(const MqttNotice& notice);
+
+    const MqttSettings m_settings;
+    const NoticeSink m_sink;
+    int m_wakeRead = -1;
+    int m_wakeWrite = -1;
+
+    // Shared with the posting thread.
+    std::mutex m_mutex;
+    std::vector<MqttEvent> m_incoming;
+    std::vector<std::pair<QByteArray, QByteArray>> m_incomingRetained;
+    bool m_stopAsked = false;
+    std::atomic<std::uint64_t> m_acknowledgedCount{0};
+    std::mutex m_sinkMutex; // held while telling, so that abandon() waits for a notice under way
+    bool m_abandoned = false;
+
+    // The session's thread only.
+    MqttOutbox m_outbox;
+    std::unique_ptr<MosquittoClient> m_client;
+    State m_state = State::Idle;
+    std::map<QByteArray, QByteArray> m_retained;
+    std::set<QByteArray> m_dirtyRetained;
+    std::optional<MqttNotice> m_refusal; // the CONNACK's refusal, until the connection closes
+    QString m_lastLibraryError;
+    Clock::time_point m_nextAttempt;
+    Clock::time_point m_connackDeadline;
+    std::chrono::seconds m_backoff{1};
+    bool m_stopping = false;
+    bool m_everConnected = false;
+    bool m_down = false; // an outage has been told and not yet its end
+    std::uint64_t m_dropped = 0;
+    int m_offlineMid = -1;
+    bool m_offlineAcknowledged = false;
+    std::int64_t m_offsetSlot = INT64_MIN;
+    int m_offset = 0;
+    std::array<QByteArray, kBoardCount> m_recordTopic, m_stateTopic, m_alarmTopic;
+    QByteArray m_statusTopic;
+};
+
 MqttSession::MqttSession(MqttSettings settings, NoticeSink sink, std::size_t queueLimit)
+    : m_loop(std::make_shared<Loop>(std::move(settings), std::move(sink), queueLimit)) {
+    std::promise<void> ended;
+    m_ended = ended.get_future();
+    m_thread = std::thread([loop = m_loop, ended = std::move(ended)]() mutable {
+        loop->run();
+        ended.set_value();
+    });
+}
+
+MqttSession::~MqttSession() {
+    m_loop->askToStop();
+    if (m_ended.wait_for(kStopBound) == std::future_status::ready) {
+        m_thread.join();
+        return;
+    }
+    // Stuck in a name lookup that does not answer: the thread holds its own share of the loop
+    // and leaves when the lookup does, without a word.
+    m_loop->abandon();
+    m_thread.detach();
+}
+
+void MqttSession::post(const MqttEvent& event) {
+    m_loop->post(event);
+}
+
+void MqttSession::flush() {
+    m_loop->wake();
+}
+
+void MqttSession::setRetained(const QByteArray& topic, const QByteArray& payload) {
+    m_loop->setRetained(topic, payload);
+}
+
+std::uint64_t MqttSession::acknowledgedCount() const {
+    return m_loop->acknowledgedCount();
+}
+
+MqttSession::Loop::Loop(MqttSettings settings, NoticeSink sink, std::size_t queueLimit)
     : m_settings(std::move(settings)), m_sink(std::move(sink)), m_outbox(queueLimit) {
     const QByteArray prefix = m_settings.topicPrefix.toUtf8();
     for (int b = 0; b < kBoardCount; ++b) {
@@ -48,41 +169,45 @@ MqttSession::MqttSession(MqttSettings settings, NoticeSink sink, std::size_t que
         m_wakeWrite = fds[1];
     }
     m_nextAttempt = Clock::now();
-    m_thread = std::thread([this] { run(); });
 }
 
-MqttSession::~MqttSession() {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopAsked = true;
-    }
-    const char byte = 0;
-    [[maybe_unused]] const auto written = ::write(m_wakeWrite, &byte, 1);
-    m_thread.join();
+MqttSession::Loop::~Loop() {
     ::close(m_wakeRead);
     ::close(m_wakeWrite);
 }
 
-void MqttSession::post(const MqttEvent& event) {
+void MqttSession::Loop::post(const MqttEvent& event) {
     const std::lock_guard lock(m_mutex);
     m_incoming.push_back(event);
 }
 
-void MqttSession::flush() {
+void MqttSession::Loop::wake() {
     const char byte = 0;
     [[maybe_unused]] const auto written = ::write(m_wakeWrite, &byte, 1);
 }
 
-void MqttSession::setRetained(const QByteArray& topic, const QByteArray& payload) {
+void MqttSession::Loop::setRetained(const QByteArray& topic, const QByteArray& payload) {
     {
         const std::lock_guard lock(m_mutex);
         m_incomingRetained.emplace_back(topic, payload);
     }
-    const char byte = 0;
-    [[maybe_unused]] const auto written = ::write(m_wakeWrite, &byte, 1);
+    wake();
 }
 
-bool MqttSession::takeInbox() {
+void MqttSession::Loop::askToStop() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopAsked = true;
+    }
+    wake();
+}
+
+void MqttSession::Loop::abandon() {
+    const std::lock_guard lock(m_sinkMutex);
+    m_abandoned = true;
+}
+
+bool MqttSession::Loop::takeInbox() {
     std::vector<MqttEvent> events;
     std::vector<std::pair<QByteArray, QByteArray>> retained;
     bool stop = false;
@@ -102,7 +227,7 @@ bool MqttSession::takeInbox() {
     return stop;
 }
 
-void MqttSession::run() {
+void MqttSession::Loop::run() {
     std::optional<Clock::time_point> flushDeadline;
     std::optional<Clock::time_point> offlineDeadline;
     while (true) {
@@ -149,7 +274,7 @@ void MqttSession::run() {
         tell(MqttNotice{MqttNotice::Kind::Dropped, {}, static_cast<qint64>(m_dropped)});
 }
 
-bool MqttSession::waitForActivity(Clock::time_point until) {
+bool MqttSession::Loop::waitForActivity(Clock::time_point until) {
     // While the records flow live, the broker's acknowledgements are read at the next wake-up
     // (the next record, or a second later) instead of waking the thread for each one: that
     // halves the thread's wake-ups per record. Connecting, stopping, or with many messages in
@@ -202,7 +327,7 @@ bool MqttSession::waitForActivity(Clock::time_point until) {
     return true;
 }
 
-void MqttSession::startConnection() {
+void MqttSession::Loop::startConnection() {
     m_refusal.reset();
     m_lastLibraryError.clear();
     MosquittoClient::Handlers handlers;
@@ -253,7 +378,7 @@ void MqttSession::startConnection() {
             MqttNotice{MqttNotice::Kind::CannotReach, MosquittoClient::errorText(code), 0});
 }
 
-void MqttSession::connackArrived(int code) {
+void MqttSession::Loop::connackArrived(int code) {
     if (code != 0) {
         m_refusal =
             MosquittoClient::refusesCredentials(code)
@@ -280,7 +405,7 @@ void MqttSession::connackArrived(int code) {
         m_client->subscribe(kHomeAssistantStatus, 1);
 }
 
-void MqttSession::connectionEnded(const MqttNotice& cause) {
+void MqttSession::Loop::connectionEnded(const MqttNotice& cause) {
     m_client.reset();
     m_state = State::Idle;
     m_outbox.resendAll();
@@ -291,7 +416,7 @@ void MqttSession::connectionEnded(const MqttNotice& cause) {
     m_backoff = std::min(m_backoff * 2, std::chrono::seconds(kMaxBackoff));
 }
 
-void MqttSession::publishPending() {
+void MqttSession::Loop::publishPending() {
     while (!m_dirtyRetained.empty()) {
         const QByteArray topic = *m_dirtyRetained.begin();
         publishRetained(topic);
@@ -303,7 +428,7 @@ void MqttSession::publishPending() {
     }
 }
 
-void MqttSession::publishRetained(const QByteArray& topic) {
+void MqttSession::Loop::publishRetained(const QByteArray& topic) {
     m_dirtyRetained.erase(topic);
     const auto found = m_retained.find(topic);
     if (found == m_retained.end())
@@ -314,7 +439,7 @@ void MqttSession::publishRetained(const QByteArray& topic) {
         m_retained.erase(found);
 }
 
-void MqttSession::publishEvent(const MqttEvent& event) {
+void MqttSession::Loop::publishEvent(const MqttEvent& event) {
     const int offset = offsetFromUtc(event.msecs);
     const bool record = event.kind == MqttEvent::Kind::Record;
     const QByteArray payload = record ? recordPayload(event, offset) : alarmPayload(event, offset);
@@ -342,7 +467,7 @@ double MqttSession::threadCpuSeconds() {
     return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
 }
 
-int MqttSession::offsetFromUtc(std::int64_t msecs) {
+int MqttSession::Loop::offsetFromUtc(std::int64_t msecs) {
     std::int64_t slot = msecs / kOffsetSlotMs;
     if (msecs < 0 && msecs % kOffsetSlotMs != 0)
         --slot;
@@ -353,8 +478,9 @@ int MqttSession::offsetFromUtc(std::int64_t msecs) {
     return m_offset;
 }
 
-void MqttSession::tell(const MqttNotice& notice) {
-    if (m_sink)
+void MqttSession::Loop::tell(const MqttNotice& notice) {
+    const std::lock_guard lock(m_sinkMutex);
+    if (m_sink && !m_abandoned)
         m_sink(notice);
 }
 

@@ -131,6 +131,9 @@ MqttSetup mqttSetup(const MqttSetupInput& input) {
         while (password.endsWith('\n') || password.endsWith('\r'))
             password.chop(1);
         settings.password = password;
+        // As ssh does for its keys: a secret others can read is no longer one.
+        if (file.permissions() & (QFile::ReadGroup | QFile::ReadOther))
+            setup.notices << MqttNotice{MqttNotice::Kind::ReadableByOthers, file.fileName(), 0};
     }
     if (const QString name = value("ca_file"); !name.isEmpty()) {
         settings.caFile = home.absoluteFilePath(name);
@@ -139,6 +142,8 @@ MqttSetup mqttSetup(const MqttSetupInput& input) {
             return setup;
         }
     }
+    if (settings.password && !settings.broker.tls)
+        setup.notices << MqttNotice{MqttNotice::Kind::PlainPassword, {}, 0};
     settings.clientId = value("client_id").isEmpty() ? input.defaultClientId : value("client_id");
     settings.homeAssistant = parseSwitch(value("homeassistant")).value_or(false);
     settings.protocolVersion = parseProtocol(value("protocol")).value_or(4);

@@ -133,6 +133,7 @@ private slots:
         QVERIFY(password.open(QIODevice::WriteOnly));
         password.write("s3cret pass\r\nsecond line\n");
         password.close();
+        QVERIFY(password.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
         MqttSetupInput input;
         input.home = home.path();
         input.defaultTopic = "nimbar/host";
@@ -149,17 +150,35 @@ private slots:
         QVERIFY(setup.settings->homeAssistant);
         QCOMPARE(setup.settings->protocolVersion, 5);
         QCOMPARE(setup.settings->clientId, "Nimbar5610-host-1");
-        QCOMPARE(setup.notices.size(),
-                 3); // the unknown key and the two lines that are not settings
+        // The unknown key, the two lines that are not settings, the password in clear text.
+        QCOMPARE(setup.notices.size(), 4);
         QCOMPARE(setup.notices[0].kind, MqttNotice::Kind::UnknownKey);
         QCOMPARE(setup.notices[0].count, 8);
         QCOMPARE(setup.notices[2].kind, MqttNotice::Kind::BadSetting);
+        QCOMPARE(setup.notices[3].kind, MqttNotice::Kind::PlainPassword);
+        QVERIFY(mqttNoticeText(setup.notices[3], "mqtt://file.lab:1883", false)
+                    .contains("unencrypted"));
 
         input.urlOption = "mqtts://option.lab:9883";
         input.topicOption = "site/line3/";
         setup = mqttSetup(input);
         QCOMPARE(setup.settings->broker.url(), "mqtts://option.lab:9883");
         QCOMPARE(setup.settings->topicPrefix, "site/line3");
+        const auto kinds = [](const MqttSetup& result) {
+            QList<MqttNotice::Kind> kinds;
+            for (const MqttNotice& notice : result.notices)
+                kinds << notice.kind;
+            return kinds;
+        };
+        QVERIFY(!kinds(setup).contains(MqttNotice::Kind::PlainPassword)); // TLS keeps it
+        // A password file its group or others may read is said, as ssh says it of a key.
+        for (const auto others : {QFile::ReadGroup, QFile::ReadOther}) {
+            QVERIFY(password.setPermissions(QFile::ReadOwner | QFile::WriteOwner | others));
+            setup = mqttSetup(input);
+            QVERIFY(setup.settings);
+            QCOMPARE(kinds(setup).count(MqttNotice::Kind::ReadableByOthers), 1);
+            QCOMPARE(setup.notices.last().detail, password.fileName());
+        }
 
         const auto refusal = [&](const QByteArray& file, std::optional<QString> topic) {
             MqttSetupInput bad = input;
@@ -222,6 +241,36 @@ private slots:
         QVERIFY(outbox.append(record(0, 106)));
         QCOMPARE(outbox.size(), 5u);
         QCOMPARE(outbox.next(1)->msecs, 102);
+    }
+
+    void outboxGoesOnWhenAnAcknowledgementOvertookAnOutage() {
+        MqttOutbox outbox(8);
+        outbox.append(record(0, 1)); // A
+        outbox.append(record(0, 2)); // B
+        outbox.sent(1);
+        outbox.sent(2);
+        outbox.acknowledged(2); // B's PUBACK comes first
+        outbox.resendAll();     // the link drops
+        QCOMPARE(outbox.next(8)->msecs, 1);
+        outbox.sent(1); // A again, on the new connection
+        outbox.acknowledged(1);
+        QVERIFY(outbox.empty());
+        QCOMPARE(outbox.inFlight(), 0u);
+
+        // Publishing goes on, and acknowledgements stay within the queue.
+        outbox.append(record(1, 3));
+        outbox.append(record(1, 4));
+        QVERIFY(outbox.next(8));
+        QCOMPARE(outbox.next(8)->msecs, 3);
+        outbox.sent(3);
+        QCOMPARE(outbox.next(8)->msecs, 4);
+        outbox.sent(4);
+        QVERIFY(!outbox.next(8));
+        outbox.acknowledged(99);
+        QCOMPARE(outbox.inFlight(), 2u);
+        outbox.acknowledged(3);
+        outbox.acknowledged(4);
+        QVERIFY(outbox.empty());
     }
 };
 

@@ -4,12 +4,66 @@
 #include "MqttSubscriber.h"
 #include "mqtt/MqttSession.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
 
+#include <condition_variable>
+#include <cstring>
+#include <dlfcn.h>
 #include <mutex>
+#include <netdb.h>
 
 using namespace nimbar;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A name whose lookup never answers, as with a DNS server that cannot be reached (the C library
+// gives up only after its timeouts and attempts, half a minute and more). The library's own
+// lookup blocks in the getaddrinfo below until it is released, or for 20 s at most.
+constexpr const char* kUnansweredName = "unanswered-lookup.test";
+
+struct UnansweredLookup {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+
+    static UnansweredLookup& instance() {
+        static UnansweredLookup lookup;
+        return lookup;
+    }
+    void hang() {
+        std::unique_lock lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait_for(lock, 20s, [this] { return released; });
+    }
+    bool waitUntilEntered() {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 10s, [this] { return entered; });
+    }
+    void release() {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+} // namespace
+
+// Takes the place of the C library's for the whole program; every other name goes on to it.
+extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints,
+                           addrinfo** result) noexcept {
+    if (node && std::strcmp(node, kUnansweredName) == 0) {
+        UnansweredLookup::instance().hang();
+        return EAI_AGAIN;
+    }
+    using Lookup = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
+    static const auto next = reinterpret_cast<Lookup>(::dlsym(RTLD_NEXT, "getaddrinfo"));
+    return next(node, service, hints, result);
+}
 
 namespace {
 
@@ -127,6 +181,28 @@ private slots:
         QCOMPARE(unknown.notices.value(0).detail, "no-such-host.invalid");
         QVERIFY(mute.waitFor(MqttNotice::Kind::NoAnswer, 20000));
         QCOMPARE(mute.kinds().size(), 1);
+    }
+
+    void stopIsBoundedWhileTheNameLookupHangs() {
+        NoticeLog log;
+        auto token = std::make_shared<int>(0);
+        const std::weak_ptr<int> heldByTheThread = token;
+        QElapsedTimer stopping;
+        {
+            MqttSession session(settingsFor(kUnansweredName, 1883, "dns"),
+                                [sink = log.sink(), token = std::move(token)](
+                                    const MqttNotice& notice) { sink(notice); });
+            session.post(record(1));
+            session.flush();
+            QVERIFY(UnansweredLookup::instance().waitUntilEntered());
+            stopping.start();
+        }
+        const qint64 took = stopping.elapsed();
+        UnansweredLookup::instance().release();
+        QVERIFY2(took < 4500, qPrintable(QString("the stop took %1 ms").arg(took)));
+        // The thread let go leaves once its lookup does, with all it used, and says nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(heldByTheThread.expired(), 10000);
+        QVERIFY(log.kinds().isEmpty());
     }
 
     void refusedCredentialsAreSaid() {

@@ -44,14 +44,18 @@ public:
         mosquitto_loop_start(m_client);
     }
     ~MqttSubscriber() {
+        // The loop ends by itself after the disconnect; a forced stop would cancel its thread
+        // with the library's locks held.
         mosquitto_disconnect(m_client);
-        mosquitto_loop_stop(m_client, true);
+        mosquitto_loop_stop(m_client, false);
         mosquitto_destroy(m_client);
     }
 
+    // A copy of its own: a list shared with the library's thread would be read here while that
+    // thread, seeing it no longer shared, grows it in place.
     QList<Message> messages() const {
         const std::lock_guard lock(m_mutex);
-        return m_messages;
+        return QList<Message>(m_messages.cbegin(), m_messages.cend());
     }
     QList<Message> on(const QByteArray& topic) const {
         QList<Message> found;
