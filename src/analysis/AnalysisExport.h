@@ -21,6 +21,9 @@ struct AnalysisOptions {
     // The settings file whose records stand in for recordings kept without their .CFG.
     QString settingsPath;
     QString program = "nimbar-export"; // named in the files as their maker
+    // XLSX: rows of a Data sheet, its header row included; the sheet's limit unless a test
+    // wants to see the next sheet begin.
+    int sheetRows = 1'048'576;
 };
 
 // One board's recording files, in time order.

@@ -111,10 +111,11 @@ AnalysisReport exportXlsx(const AnalysisBoard& board, const QString& path,
     writeDataHead(book, d);
     int row = 1;
     const int channels = d.channelCount;
+    const int sheetRows = qBound(2, options.sheetRows, XlsxWorkbook::kMaxRows);
     const RecordStreamReport stream = streamRecords(
         board.paths, *prepared->layout, options.subsampling, options.limit,
         [&](const StreamedRecord& record) {
-            if (row == XlsxWorkbook::kMaxRows) {
+            if (row == sheetRows) {
                 book.addSheet(dataSheetName(++sheet));
                 writeDataHead(book, d);
                 row = 1;

@@ -31,7 +31,8 @@ def xlsx(path, sources):
     for name in [n for n in book.sheetnames if n.startswith("Data")]:
         rows = book[name].iter_rows(values_only=True)
         header = list(next(rows))
-        out.setdefault("header", header)
+        if out.setdefault("header", header) != header:
+            out["mismatches"].append([name, "header", header])
         for row in rows:
             t, values = next(expected)
             out["rows"] += 1

@@ -142,6 +142,18 @@ private slots:
         QCOMPARE(channels[5].toArray()[7].toString(), QString("no"));
     }
 
+    void xlsxGoesOnToAFurtherSheetWhenOneIsFull() {
+        const QString out = data.filePath("sheets.xlsx");
+        AnalysisOptions options;
+        options.sheetRows = 101; // the header and 100 records
+        QVERIFY(exportXlsx({QChar(), paths}, out, options).written);
+        const QJsonObject r = readBack(QStringList{"xlsx", out} + paths);
+        QCOMPARE(strings(r["sheets"]), (QStringList{"Data", "Data 2", "Data 3", "Info"}));
+        QCOMPARE(r["rows"].toInt(), 240);
+        QCOMPARE(r["left"].toInt(), 0);
+        QCOMPARE(r["mismatches"].toArray().size(), 0);
+    }
+
     void hdf5HoldsEveryRecordInRisingUtc() {
         const QString out = data.filePath("week.h5");
         const AnalysisReport report = exportHdf5({{QChar(), paths}}, out, AnalysisOptions{});
