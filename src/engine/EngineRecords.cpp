@@ -76,6 +76,9 @@ void Engine::Ed01Change(int b, int ch, const QString& name) {
 void Engine::Chk01Click(int b, int ch, bool visible) {
     if (!m_started)
         return;
+    // The record kept beside the recording file says which channels are shown.
+    if ((m_boards[b].channelVisible[ch] != 0) != visible)
+        m_runtimes[b].headerRewrite = true;
     m_boards[b].channelVisible[ch] = visible ? 1 : 0;
 }
 
