@@ -5,7 +5,7 @@
 #   ui/       windows                not app/
 #   engine/   the running system     not ui/ or app/, no Gui
 #   mqtt/ web/ listeners of the engine's live feed: likewise
-#   settings/ device/ processing/ display/ recording/ net/ browser/
+#   settings/ device/ processing/ display/ recording/ net/ browser/ analysis/
 #             widget-free subsystems not engine/, ui/ or app/, no Gui
 function(nimbar_check_layers source_dir)
     set(gui_dirs)
@@ -18,7 +18,7 @@ function(nimbar_check_layers source_dir)
         endforeach()
     endforeach()
 
-    set(subsystems settings device processing display recording net browser)
+    set(subsystems settings device processing display recording net browser analysis)
     set(layers ${subsystems} engine mqtt web ui)
     set(problems)
     foreach(layer IN LISTS layers)

@@ -76,6 +76,10 @@
         <translation>XLS로 저장</translation>
     </message>
     <message>
+        <source>Save as HDF5</source>
+        <translation>HDF5로 저장</translation>
+    </message>
+    <message>
         <source>Print Chart</source>
         <translation>차트인쇄</translation>
     </message>

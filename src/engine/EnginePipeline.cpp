@@ -117,7 +117,8 @@ void Engine::ProcessLine(int b, const char* line) {
     if (nowTime.time().hour() != runtime.fileHour || nowTime.date() != runtime.fileDay)
         startRecordingFile(b, nowTime);
     if (runtime.headerRewrite) {
-        m_writer.rewriteHeader(runtime.filePath, buildRecordingHeader(board, runtime.startTime));
+        m_writer.rewriteHeader(runtime.filePath, buildRecordingHeader(board, runtime.startTime),
+                               &board);
         runtime.headerRewrite = false;
     }
     publishLine(b, nowTime, now, appendRecord(b, now) ? RecordFate::Queued : RecordFate::Lost);
@@ -128,8 +129,11 @@ void Engine::hideChannelsInvalidFromStart(int b) {
     if (runtime.sampleCount >= 5)
         return;
     for (int i = 0; i < kChannelCount; ++i)
-        if (runtime.status[i] != 0)
+        if (runtime.status[i] != 0 && m_boards[b].channelVisible[i] != 0) {
             m_boards[b].channelVisible[i] = 0;
+            // The record kept beside the file says which channels are shown.
+            runtime.headerRewrite = true;
+        }
 }
 
 void Engine::publishLine(int b, const QDateTime& time, double timeValue, RecordFate record) {
@@ -180,7 +184,9 @@ void Engine::startRecordingFile(int b, const QDateTime& now) {
     runtime.filePath = RecordingBaseName(m_dataDirectory, b, now, hour) + kRecordingExtension;
     runtime.fileHour = static_cast<int16_t>(hour);
     runtime.fileDay = now.date();
-    m_writer.createFile(runtime.filePath, buildRecordingHeader(m_boards[b], runtime.startTime));
+    // The configuration that produced the numbers goes beside the file.
+    m_writer.createFile(runtime.filePath, buildRecordingHeader(m_boards[b], runtime.startTime),
+                        &m_boards[b]);
 }
 
 bool Engine::appendRecord(int b, double time) {

@@ -5,9 +5,16 @@
 #include "device/ComPort.h"
 #include "settings/RecordText.h"
 
+#include <cstring>
+
 namespace nimbar {
 
 void Engine::applyBoardConfigs(const BoardConfigs& boards) {
+    // Ranges and calibration take effect at once: the record kept beside the recording file
+    // follows them.
+    for (int b = 0; b < kBoardCount; ++b)
+        if (std::memcmp(&m_boards[b], &boards[b], sizeof(BoardConfig)) != 0)
+            m_runtimes[b].headerRewrite = true;
     m_boards = boards;
 }
 
@@ -37,6 +44,8 @@ void Engine::bindPortToAdapter(int portNumber) {
 void Engine::RgTC1Click(int b, int sensorIndex) {
     if (!m_started)
         return;
+    if (m_boards[b].tcType != sensorIndex)
+        m_runtimes[b].headerRewrite = true;
     m_boards[b].tcType = sensorIndex;
 }
 
@@ -67,6 +76,9 @@ void Engine::Ed01Change(int b, int ch, const QString& name) {
 void Engine::Chk01Click(int b, int ch, bool visible) {
     if (!m_started)
         return;
+    // The record kept beside the recording file says which channels are shown.
+    if ((m_boards[b].channelVisible[ch] != 0) != visible)
+        m_runtimes[b].headerRewrite = true;
     m_boards[b].channelVisible[ch] = visible ? 1 : 0;
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cstring>
 
@@ -81,6 +82,32 @@ bool WriteRecordingHeader(const QString& path, const RecordingHeader& header) {
         return false;
     return file.write(reinterpret_cast<const char*>(&header), sizeof header) ==
            static_cast<qint64>(sizeof header);
+}
+
+QString recordingConfigPath(const QString& recordingPath) {
+    const QFileInfo info(recordingPath);
+    return info.dir().filePath(info.completeBaseName() + kRecordingConfigExtension);
+}
+
+bool WriteRecordingConfig(const QString& path, const BoardConfig& config) {
+    // Through a temporary file: a reader never finds half a record, and a failed write leaves
+    // the previous one.
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(reinterpret_cast<const char*>(&config), sizeof config) ==
+               static_cast<qint64>(sizeof config) &&
+           file.commit();
+}
+
+std::optional<BoardConfig> readRecordingConfig(const QString& recordingPath) {
+    QFile file(recordingConfigPath(recordingPath));
+    if (!file.open(QIODevice::ReadOnly) || file.size() != static_cast<qint64>(sizeof(BoardConfig)))
+        return std::nullopt;
+    BoardConfig config;
+    if (file.read(reinterpret_cast<char*>(&config), sizeof config) !=
+        static_cast<qint64>(sizeof config))
+        return std::nullopt;
+    return config;
 }
 
 bool AppendRecord(const QString& path, double time,

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
 namespace nimbar {
 
@@ -41,6 +42,8 @@ static_assert(sizeof(RecordingRecord) == 80);
 static_assert(offsetof(RecordingRecord, values) == 8);
 
 inline constexpr char kRecordingExtension[] = ".KRN";
+// The board's configuration record kept beside a recording file: HHMMSS.CFG next to HHMMSS.KRN.
+inline constexpr char kRecordingConfigExtension[] = ".CFG";
 
 // data directory/YYYYMMDD/L/HHMMSS for the time now, the directories created when missing.
 // hour receives the hour of day that the name carries.
@@ -52,6 +55,13 @@ RecordingHeader buildRecordingHeader(const BoardConfig& board, double startTime)
 
 // Writes the header over the first 544 bytes; the records after it stay as they are.
 bool WriteRecordingHeader(const QString& path, const RecordingHeader& header);
+
+// The configuration file beside a recording file: its name with the extension .CFG.
+QString recordingConfigPath(const QString& recordingPath);
+// Writes the 1160-byte record to path whole or not at all, replacing what was there.
+bool WriteRecordingConfig(const QString& path, const BoardConfig& config);
+// The record beside a recording file; nothing when there is none or it is not whole.
+std::optional<BoardConfig> readRecordingConfig(const QString& recordingPath);
 
 // Appends one record and puts it on the disk before returning. A record is written whole or not
 // at all: after a failed or short write the file is cut back to its previous size. A part of a

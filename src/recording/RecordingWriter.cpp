@@ -19,6 +19,10 @@ constexpr qint64 kHeaderSize = sizeof(RecordingHeader);
 constexpr qint64 kRecordSize = sizeof(RecordingRecord);
 // Records written before one sync at most, so that a failing sync takes back a bounded number.
 constexpr int kBatchLimit = 1024;
+// Files whose configuration record the writer remembers, for a header written late.
+constexpr std::size_t kRememberedConfigs = 2 * kBoardCount;
+
+using SharedConfig = std::shared_ptr<const BoardConfig>;
 
 struct Job {
     enum class Kind { Create, Rewrite, Append };
@@ -27,6 +31,28 @@ struct Job {
     QString path;
     RecordingHeader header;
     RecordingRecord record;
+    SharedConfig config; // Create and Rewrite: the record kept beside the file, when given
+};
+
+// The configuration records of the files made last, newest first: a file whose header could
+// not be written when it was made gets its record with the header later.
+class ConfigMemory {
+public:
+    void remember(const QString& path, const SharedConfig& config) {
+        std::erase_if(m_entries, [&](const auto& entry) { return entry.first == path; });
+        m_entries.insert(m_entries.begin(), {path, config});
+        if (m_entries.size() > kRememberedConfigs)
+            m_entries.pop_back();
+    }
+    SharedConfig find(const QString& path) const {
+        for (const auto& entry : m_entries)
+            if (entry.first == path)
+                return entry.second;
+        return nullptr;
+    }
+
+private:
+    std::vector<std::pair<QString, SharedConfig>> m_entries;
 };
 
 // What became of one record: written (on the disk) or lost.
@@ -51,8 +77,9 @@ void makeDirectoryOf(const QString& path) {
 
 class BatchWriter {
 public:
-    BatchWriter(const RecordingWriter::SyncFunction& sync, std::vector<Outcome>& outcomes)
-        : m_sync(sync), m_outcomes(outcomes) {}
+    BatchWriter(const RecordingWriter::SyncFunction& sync, ConfigMemory& configs,
+                std::vector<Outcome>& outcomes)
+        : m_sync(sync), m_configs(configs), m_outcomes(outcomes) {}
     ~BatchWriter() { settle(); }
 
     void write(const Job& job) {
@@ -61,10 +88,12 @@ public:
             settle();
             makeDirectoryOf(job.path);
             WriteRecordingHeader(job.path, job.header);
+            writeConfig(job);
             break;
         case Job::Kind::Rewrite:
             settle();
             WriteRecordingHeader(job.path, job.header);
+            writeConfig(job);
             break;
         case Job::Kind::Append:
             append(job);
@@ -86,6 +115,13 @@ public:
     }
 
 private:
+    void writeConfig(const Job& job) {
+        if (!job.config)
+            return;
+        m_configs.remember(job.path, job.config);
+        WriteRecordingConfig(recordingConfigPath(job.path), *job.config);
+    }
+
     void append(const Job& job) {
         OpenFile* open = find(job.path);
         if (!open)
@@ -122,7 +158,9 @@ private:
         // the data directory could not take it then (read-only, full, missing).
         if (QFileInfo(job.path).size() < kHeaderSize) {
             makeDirectoryOf(job.path);
-            WriteRecordingHeader(job.path, job.header);
+            if (WriteRecordingHeader(job.path, job.header))
+                if (const SharedConfig config = m_configs.find(job.path))
+                    WriteRecordingConfig(recordingConfigPath(job.path), *config);
         }
         // Still no whole header: a record now would take its place.
         if (QFileInfo(job.path).size() < kHeaderSize)
@@ -140,6 +178,7 @@ private:
     }
 
     const RecordingWriter::SyncFunction& m_sync;
+    ConfigMemory& m_configs;
     std::vector<Outcome>& m_outcomes;
     std::vector<OpenFile> m_open;
 };
@@ -157,6 +196,7 @@ struct RecordingWriter::Shared {
     bool abandoned = false;
     bool full = false; // reported, until the queue has emptied
     SyncFunction sync = syncRecordingData;
+    ConfigMemory configs; // the writer thread's own
 
     // Reports for the owner's thread.
     RecordingWriter* owner = nullptr;
@@ -207,7 +247,7 @@ struct RecordingWriter::Shared {
             lock.unlock();
             std::vector<Outcome> outcomes;
             {
-                BatchWriter writer(syncNow, outcomes);
+                BatchWriter writer(syncNow, configs, outcomes);
                 for (const Job& job : batch)
                     writer.write(job);
             }
@@ -239,25 +279,29 @@ RecordingWriter::~RecordingWriter() {
     m_shared->owner = nullptr;
 }
 
-void RecordingWriter::createFile(const QString& path, const RecordingHeader& header) {
+void RecordingWriter::createFile(const QString& path, const RecordingHeader& header,
+                                 const BoardConfig* config) {
+    SharedConfig copy = config ? std::make_shared<const BoardConfig>(*config) : nullptr;
     std::lock_guard lock(m_shared->mutex);
     if (m_shared->stopping)
         return;
-    m_shared->jobs.push_back({Job::Kind::Create, 0, path, header, {}});
+    m_shared->jobs.push_back({Job::Kind::Create, 0, path, header, {}, std::move(copy)});
     m_shared->wake.notify_one();
 }
 
-void RecordingWriter::rewriteHeader(const QString& path, const RecordingHeader& header) {
+void RecordingWriter::rewriteHeader(const QString& path, const RecordingHeader& header,
+                                    const BoardConfig* config) {
+    SharedConfig copy = config ? std::make_shared<const BoardConfig>(*config) : nullptr;
     std::lock_guard lock(m_shared->mutex);
     if (m_shared->stopping)
         return;
-    m_shared->jobs.push_back({Job::Kind::Rewrite, 0, path, header, {}});
+    m_shared->jobs.push_back({Job::Kind::Rewrite, 0, path, header, {}, std::move(copy)});
     m_shared->wake.notify_one();
 }
 
 bool RecordingWriter::appendRecord(int board, const QString& path, const RecordingHeader& header,
                                    double time, const std::array<double, kChannelCount>& values) {
-    Job job{Job::Kind::Append, board, path, header, {}};
+    Job job{Job::Kind::Append, board, path, header, {}, {}};
     job.record.time = time;
     std::memcpy(job.record.values, values.data(), sizeof job.record.values);
     bool reportFull = false;

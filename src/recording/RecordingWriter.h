@@ -31,10 +31,14 @@ public:
     ~RecordingWriter() override;
     static constexpr std::chrono::milliseconds kDrainWait{10000};
 
-    // A new file: its directories and its header.
-    void createFile(const QString& path, const RecordingHeader& header);
-    // The header over the first bytes of a file; its records stay.
-    void rewriteHeader(const QString& path, const RecordingHeader& header);
+    // A new file: its directories and its header, and with config the configuration record
+    // beside it (recordingConfigPath), both before the file's first record.
+    void createFile(const QString& path, const RecordingHeader& header,
+                    const BoardConfig* config = nullptr);
+    // The header over the first bytes of a file; its records stay. With config the record
+    // beside it is replaced too.
+    void rewriteHeader(const QString& path, const RecordingHeader& header,
+                       const BoardConfig* config = nullptr);
     // A record of a board for a file; header is written first when the file has none yet. False
     // when the queue is full: the record is dropped and queueFull() says so.
     bool appendRecord(int board, const QString& path, const RecordingHeader& header, double time,

@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(w.runtimes()[1].status[1], 0);
         QVERIFY(!QFile::exists(f.home.filePath("Exception1.Err")));
         QVERIFY(w.recordingWriter().waitForIdle());
-        QCOMPARE(QDir(f.dataDir() + "/20260315/A").entryList(QDir::Files).size(), 1);
+        QCOMPARE(QDir(f.dataDir() + "/20260315/A").entryList({"*.KRN"}, QDir::Files).size(), 1);
         QVERIFY(f.status.contains("Tref = '-' is not a number"));
 
         w.ShowStatus(QString());
@@ -354,6 +354,37 @@ private slots:
         QCOMPARE(QDir::fromNativeSeparators(w.runtimes()[0].filePath),
                  f.dataDir() + "/20260317/A/003000.KRN");
         QCOMPARE(QFileInfo(w.runtimes()[0].filePath).size(), 544 + 80);
+    }
+
+    void configurationRecordFollowsEachFileAndItsChanges() {
+        PipelineFixture f;
+        Engine& w = f.startWith([](BoardConfigs& boards) { boards[0].gainT1[2] = 2.0; });
+        const QByteArray line = "000000, 000100, 000100, 000100, 000100, 000100, 000100\r\n";
+        const auto recordBytes = [&w] {
+            return QByteArray(reinterpret_cast<const char*>(&w.boards()[0]), sizeof(BoardConfig));
+        };
+        f.feed(0, line);
+        const QString first = w.runtimes()[0].filePath;
+        QCOMPARE(fileBytes(recordingConfigPath(first)), recordBytes());
+        QCOMPARE(w.boards()[0].channelVisible[7], 0); // hidden: never valid from the start
+
+        // A calibration applied while recording: the record beside the file follows.
+        BoardConfigs changed = w.boards();
+        changed[0].offsetT0[2] = 0.75;
+        w.applyBoardConfigs(changed);
+        f.feedRecorded(0, line);
+        QCOMPARE(w.runtimes()[0].filePath, first);
+        QCOMPARE(fileBytes(recordingConfigPath(first)), recordBytes());
+        QCOMPARE(readRecordingConfig(first)->offsetT0[2], 0.75);
+
+        // A sensor type chosen on the page, then the next hour's file has a record of its own.
+        w.RgTC1Click(0, 3);
+        f.feedRecorded(0, line);
+        QCOMPARE(readRecordingConfig(first)->tcType, 3);
+        f.now = QDateTime(QDate(2026, 3, 15), QTime(11, 0, 0));
+        f.feedRecorded(0, line);
+        QVERIFY(w.runtimes()[0].filePath != first);
+        QCOMPARE(fileBytes(recordingConfigPath(w.runtimes()[0].filePath)), recordBytes());
     }
 
     void restartBeginsANewRun() {

@@ -105,6 +105,55 @@ private slots:
         QCOMPARE(gate->syncs - before, 3);
     }
 
+    void configurationRecordIsKeptBesideTheFileBeforeItsFirstRecord() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("20260315/B/100000.KRN");
+        const QString cfg = dir.filePath("20260315/B/100000.CFG");
+        QCOMPARE(recordingConfigPath(path), cfg);
+        BoardConfig config = defaultBoardConfig(1, "D");
+        config.gainT1[3] = 1.25;
+        const auto configBytes = [](const BoardConfig& c) {
+            return QByteArray(reinterpret_cast<const char*>(&c), sizeof c);
+        };
+        RecordingWriter writer;
+        bool besideAtFirstSync = false;
+        writer.setSyncFunction([&](QFile& file) {
+            besideAtFirstSync = besideAtFirstSync || readAll(cfg) == configBytes(config);
+            return syncRecordingData(file);
+        });
+        writer.createFile(path, kHeader, &config);
+        QVERIFY(writer.appendRecord(1, path, kHeader, 2.0, ramp(2)));
+        QVERIFY(writer.waitForIdle(10s));
+        QVERIFY(besideAtFirstSync);
+        QCOMPARE(readAll(cfg).size(), 1160);
+        QCOMPARE(readAll(cfg), configBytes(config));
+
+        // Replaced with the header; the records stay.
+        BoardConfig changed = config;
+        changed.offsetT0[3] = -0.5;
+        writer.rewriteHeader(path, kHeader, &changed);
+        QVERIFY(writer.appendRecord(1, path, kHeader, 3.0, ramp(3)));
+        QVERIFY(writer.waitForIdle(10s));
+        QCOMPARE(readAll(cfg), configBytes(changed));
+        QCOMPARE(readAll(path),
+                 headerBytes(kHeader) + recordBytes(2.0, ramp(2)) + recordBytes(3.0, ramp(3)));
+        QCOMPARE(readRecordingConfig(path)->offsetT0[3], -0.5);
+        // Only the .KRN is a recording file to a reader that lists them.
+        QCOMPARE(QDir(dir.filePath("20260315/B")).entryList({"*.KRN"}, QDir::Files),
+                 QStringList{"100000.KRN"});
+
+        // A file made where its directory could not be: record and header arrive together later.
+        const QString late = dir.filePath("late/C/110000.KRN");
+        QVERIFY(QFile(dir.filePath("late")).open(QIODevice::WriteOnly)); // a file in the way
+        writer.createFile(late, kHeader, &config);
+        QVERIFY(writer.waitForIdle(10s));
+        QVERIFY(QFile::remove(dir.filePath("late")));
+        QVERIFY(writer.appendRecord(2, late, kHeader, 4.0, ramp(4)));
+        QVERIFY(writer.waitForIdle(10s));
+        QCOMPARE(readAll(recordingConfigPath(late)), configBytes(config));
+        QVERIFY(!readRecordingConfig(dir.filePath("none/100000.KRN")));
+    }
+
     void headersAreWrittenInTheirPlaceAmongTheRecords() {
         QTemporaryDir dir;
         const QString path = dir.filePath("a/b/r.KRN");

@@ -2,6 +2,8 @@
 // spreadsheet or CSV export. Exit status: 0 a file was written, 1 nothing could be loaded or
 // written, 2 wrong usage.
 
+#include "analysis/Hdf5Export.h"
+#include "analysis/XlsxExport.h"
 #include "browser/BrowserExport.h"
 #include "browser/BrowserTexts.h"
 #include "browser/ChannelStatistics.h"
@@ -45,6 +47,7 @@ constexpr char kHelp[] =
     "\n"
     "  FILE...          load these recording files, in this order\n"
     "  --board L        range scan of board L (A..D): the files whose starting hour h has\n"
+    "                   (hdf5: several boards, as A,B,C,D, into one file)\n"
     "  --from, --to     from <= h < to\n"
     "  --data DIR       data directory of the range scan (default: the logger's default one)\n"
     "  --x-axis MODE    record | elapsed | seconds (default record)\n"
@@ -54,7 +57,10 @@ constexpr char kHelp[] =
     "                   statistics of every record\n"
     "  --limit N        most records plotted (default 3600, as the browser; 0 = no limit)\n"
     "  --smooth N       smooth every channel N times, as the browser's Smoothing (default 0)\n"
-    "  --format F       txt | xls | csv | pdf (default: from the extension of --out)\n"
+    "  --format F       txt | xls | csv | pdf | xlsx | hdf5 (default: from the extension of\n"
+    "                   --out; .h5 and .hdf5 are hdf5)\n"
+    "  --home DIR       the logger's home: its settings file describes the channels of\n"
+    "                   recordings kept without their .CFG (xlsx, hdf5)\n"
     "  --out FILE       the file to write; \"-\" writes txt or csv to standard output\n"
     "  --statistics     print the statistics (as the browser's memo, with the standard\n"
     "                   deviation) to standard output; --out is then optional\n"
@@ -69,12 +75,23 @@ constexpr char kHelp[] =
     "memory that does not grow with the range: a month exports like an hour. A spreadsheet\n"
     "holds at most 65534 rows; more are refused (status 1).\n"
     "\n"
+    "xlsx and hdf5 are written as the files are read, in memory that does not grow with the\n"
+    "range; --limit counts the records of each board (0: every record). xlsx: sheet Data (time\n"
+    "as a date-time, a column per channel, missing values empty; more than 1048575 rows go on\n"
+    "to Data 2, ...) and sheet Info (board, titles, source files, time zone, each channel's\n"
+    "unit, sensor type, range and calibration). hdf5: a group per board (/A ..) with time\n"
+    "(Unix seconds UTC), values (N x 9, NaN where missing) and the same description as\n"
+    "attributes. Units, types and calibration come from the .CFG kept beside each recording\n"
+    "file, else from --home's settings file, else they are \"unknown\".\n"
+    "\n"
     "Exit status: 0 a file was written (also after the point limit); 1 nothing could be loaded\n"
     "or written; 2 wrong usage.\n";
 
 struct Options {
     QStringList files;
     QString board;
+    QStringList boards; // --board A,B,...: hdf5 only
+    QString home;
     QString from;
     QString to;
     QString dataDirectory;
@@ -116,6 +133,25 @@ bool parseHour(const QString& text, QDate& date, int& hour) {
     return date.isValid() && hour <= 23;
 }
 
+bool isAnalysisFormat(const QString& format) {
+    return format == "xlsx" || format == "hdf5";
+}
+
+// What the analysis files (xlsx, hdf5) do not take.
+QString checkAnalysisOptions(const Options& o) {
+    if (o.boards.size() > 1 && o.format != "hdf5")
+        return "several boards go only into one hdf5 file";
+    if (!isAnalysisFormat(o.format))
+        return {};
+    if (o.out == "-")
+        return "xlsx and hdf5 are written to a file, not to standard output";
+    if (o.smooth > 0 || o.load.automatic)
+        return "--smooth and --subsample auto are not for xlsx and hdf5";
+    if (o.statistics)
+        return "--statistics is not for xlsx and hdf5";
+    return {};
+}
+
 // Parses the arguments; an error text when they are not usable.
 QString parse(const QStringList& arguments, Options& o) {
     for (int i = 1; i < arguments.size(); ++i) {
@@ -141,9 +177,13 @@ QString parse(const QStringList& arguments, Options& o) {
         if (!v)
             return a + " needs a value";
         if (a == "--board") {
-            o.board = v->toUpper();
-            if (o.board.size() != 1 || o.board[0] < 'A' || o.board[0] > 'D')
-                return "--board is one of A, B, C, D";
+            o.boards = v->toUpper().split(',');
+            o.board = o.boards.front();
+            for (const QString& board : std::as_const(o.boards))
+                if (board.size() != 1 || board[0] < 'A' || board[0] > 'D')
+                    return "--board is one of A, B, C, D";
+        } else if (a == "--home") {
+            o.home = *v;
         } else if (a == "--from") {
             o.from = *v;
         } else if (a == "--to") {
@@ -199,10 +239,15 @@ QString parse(const QStringList& arguments, Options& o) {
     if (o.format.isEmpty()) {
         o.format = QFileInfo(o.out).suffix().toLower();
         if (o.out == "-" || o.format.isEmpty())
-            return "give --format, or an --out file with the extension txt, xls, csv or pdf";
+            return "give --format, or an --out file with the extension txt, xls, csv, pdf, xlsx, "
+                   "h5 or hdf5";
     }
-    if (!QStringList{"txt", "xls", "csv", "pdf"}.contains(o.format))
-        return "--format is txt, xls, csv or pdf";
+    if (o.format == "h5")
+        o.format = "hdf5";
+    if (!QStringList{"txt", "xls", "csv", "pdf", "xlsx", "hdf5"}.contains(o.format))
+        return "--format is txt, xls, csv, pdf, xlsx or hdf5";
+    if (const QString error = checkAnalysisOptions(o); !error.isEmpty())
+        return error;
     if (o.out == "-" && o.format != "txt" && o.format != "csv")
         return "only txt and csv go to standard output";
     return {};
@@ -277,6 +322,44 @@ int streamOut(const Options& o, const QStringList& paths) {
     return kExitWritten;
 }
 
+// The xlsx and hdf5 files, written as the recording files are read.
+int analysisOut(const Options& o, const QStringList& paths, QDate fromDate, int fromHour,
+                QDate toDate, int toHour) {
+    AnalysisOptions options;
+    options.subsampling = o.load.subsampling;
+    options.limit = o.load.pointLimit;
+    options.korean = o.load.korean;
+    if (!o.home.isEmpty())
+        options.settingsPath = ProgramPaths(BuildKind::Logger, o.home).settingsFile();
+    std::vector<AnalysisBoard> boards;
+    if (o.boards.isEmpty()) {
+        boards.push_back({QChar(), paths});
+    } else {
+        for (const QString& letter : o.boards)
+            boards.push_back({letter[0], scanRecordingRange(o.dataDirectory, letter[0], fromDate,
+                                                            fromHour, toDate, toHour)
+                                             .paths});
+        // A board without files is left out of the file, unless none has any.
+        std::erase_if(boards, [](const AnalysisBoard& b) { return b.paths.isEmpty(); });
+        if (boards.empty())
+            boards.push_back({QChar(), {}});
+    }
+    const AnalysisReport report = o.format == "xlsx" ? exportXlsx(boards.front(), o.out, options)
+                                                     : exportHdf5(boards, o.out, options);
+    say(report.load.status);
+    if (report.load.outcome != LoadOutcome::Loaded &&
+        report.load.outcome != LoadOutcome::LimitReached)
+        return kExitNothing;
+    if (report.load.records == 0) {
+        say(noDataText(o.load.korean));
+        return kExitNothing;
+    }
+    if (!report.error.isEmpty())
+        say(o.out + ": " + report.error);
+    say(report.written ? savedAsText(o.out, o.load.korean) : saveErrorText(o.out, o.load.korean));
+    return report.written ? kExitWritten : kExitNothing;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -308,9 +391,9 @@ int main(int argc, char* argv[]) {
         QCoreApplication::installTranslator(&korean);
 
     QStringList paths = o.files;
+    QDate fromDate, toDate;
+    int fromHour = 0, toHour = 0;
     if (!o.board.isEmpty()) {
-        QDate fromDate, toDate;
-        int fromHour = 0, toHour = 0;
         if (!parseHour(o.from, fromDate, fromHour) || !parseHour(o.to, toDate, toHour))
             return usageError("--from and --to are YYYYMMDD-HH");
         if (o.dataDirectory.isEmpty())
@@ -320,6 +403,8 @@ int main(int argc, char* argv[]) {
                     .paths;
     }
 
+    if (isAnalysisFormat(o.format))
+        return analysisOut(o, paths, fromDate, fromHour, toDate, toHour);
     if (streams(o))
         return streamOut(o, paths);
 

@@ -1,5 +1,7 @@
 #include "ui/browser/TFormB.h"
 
+#include "analysis/Hdf5Export.h"
+#include "analysis/XlsxExport.h"
 #include "browser/BrowserExport.h"
 #include "browser/BrowserTexts.h"
 #include "browser/BrowserTime.h"
@@ -40,8 +42,8 @@ namespace nimbar {
 
 namespace {
 
-constexpr const char* kToolNames[] = {"BtZoomIn", "BtZoomOut", "BtAuto",      "BtSmth", "BtXLS",
-                                      "BtTXT",    "BtnDraw",   "BtClipboard", "BtPrint"};
+constexpr const char* kToolNames[] = {"BtZoomIn", "BtZoomOut", "BtAuto",  "BtSmth",      "BtXLS",
+                                      "BtHDF5",   "BtTXT",     "BtnDraw", "BtClipboard", "BtPrint"};
 
 struct Caption {
     const char* name;
@@ -71,6 +73,7 @@ constexpr Caption kKoreanCaptions[] = {
     {"RGX", QT_TRANSLATE_NOOP("Browser", "X Axis")},
     {"BtTXT", QT_TRANSLATE_NOOP("Browser", "Save as TXT")},
     {"BtXLS", QT_TRANSLATE_NOOP("Browser", "Save as XLS")},
+    {"BtHDF5", QT_TRANSLATE_NOOP("Browser", "Save as HDF5")},
     {"BtPrint", QT_TRANSLATE_NOOP("Browser", "Print Chart")},
     {"BtClipboard", QT_TRANSLATE_NOOP("Browser", "Clipboard")},
     {"BtClose", QT_TRANSLATE_NOOP("Browser", "Close")},
@@ -242,6 +245,7 @@ void TFormB::buildControls() {
                                  {"BtSmth", "Smoothing"},
                                  {"BtTXT", "Save as TXT"},
                                  {"BtXLS", "Save as XLS"},
+                                 {"BtHDF5", "Save as HDF5"},
                                  {"BtPrint", "Print Chart"},
                                  {"BtClipboard", "Clipboard"},
                                  {"BtClose", "Close"}})
@@ -279,6 +283,7 @@ void TFormB::connectHandlers() {
     click("BtSmth", &TFormB::BtSmthClick);
     click("BtTXT", &TFormB::BtTXTClick);
     click("BtXLS", &TFormB::BtXLSClick);
+    click("BtHDF5", &TFormB::BtHDF5Click);
     click("BtPrint", &TFormB::BtPrintClick);
     click("BtClipboard", &TFormB::BtClipboardClick);
     connect(m_files, &QListWidget::itemDoubleClicked, this, [this] { FileListBox1DblClick(); });
@@ -479,6 +484,7 @@ void TFormB::LoadFiles(const QStringList& paths) {
         showStatus(report.status);
         return;
     }
+    m_loadedPaths = paths;
     if (m_data.summary && report.outcome == LoadOutcome::Loaded)
         m_detail.start(paths, report, m_data.summary->envelope);
     const bool nine = m_data.channelCount > 7;
@@ -653,19 +659,57 @@ QString TFormB::chooseSaveFile(const QString& filter) {
 }
 
 void TFormB::BtTXTClick() {
-    exportChart("TXT file(*.TXT)", ".TXT", &ExportBrowserTxt);
+    if (m_data.points() == 0 || m_loading)
+        return;
+    exportChart(chooseSaveFile("TXT file(*.TXT)"), ".TXT", &ExportBrowserTxt);
 }
 
 void TFormB::BtXLSClick() {
-    exportChart("XLS file(*.XLS)", ".XLS", &ExportBrowserXls);
+    // The workbook of today's spreadsheet programs first; the 1997 format for older ones.
+    const QString chosen =
+        chooseSaveFile("Excel workbook (*.xlsx);;Excel 97-2003 spreadsheet (*.xls *.XLS)");
+    if (QFileInfo(chosen.trimmed()).suffix().compare("xls", Qt::CaseInsensitive) == 0)
+        exportChart(chosen, ".XLS", &ExportBrowserXls);
+    else
+        exportAnalysis(chosen, ".xlsx");
 }
 
-void TFormB::exportChart(const QString& filter, const QString& extension,
+void TFormB::BtHDF5Click() {
+    exportAnalysis(chooseSaveFile("HDF5 file (*.h5 *.hdf5)"), ".h5");
+}
+
+void TFormB::exportAnalysis(const QString& chosen, const QString& extension) {
+    if (m_data.points() == 0 || m_loading || m_loadedPaths.isEmpty())
+        return;
+    QString name = chosen.trimmed();
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    if (extension == ".xlsx" || (suffix != "h5" && suffix != "hdf5"))
+        name = exportFileName(name, extension);
+    if (name.isEmpty())
+        return;
+    // Every record of the files loaded, not only the points drawn; read again as it is written.
+    QScopedValueRollback<bool> busy(m_loading, true);
+    AnalysisOptions options;
+    options.subsampling = m_autoSubsampling->isChecked() ? 1 : m_subsampling->value();
+    options.korean = m_korean;
+    options.settingsPath = m_settingsPath;
+    options.program = QCoreApplication::applicationName();
+    const LoadPump pump = [this] {
+        QCoreApplication::processEvents();
+        return !m_closing;
+    };
+    const AnalysisBoard board{QChar(), m_loadedPaths};
+    const AnalysisReport report = extension == ".xlsx" ? exportXlsx(board, name, options, pump)
+                                                       : exportHdf5({board}, name, options, pump);
+    showStatus(report.written ? savedAsText(name, m_korean) : saveErrorText(name, m_korean));
+}
+
+void TFormB::exportChart(const QString& chosen, const QString& extension,
                          ExportResult (*write)(const BrowserDataSet&, const QString&, bool,
                                                const LoadPump&)) {
     if (m_data.points() == 0 || m_loading)
         return;
-    const QString name = exportFileName(chooseSaveFile(filter), extension);
+    const QString name = exportFileName(chosen, extension);
     if (name.isEmpty())
         return;
     // The export turns the event loop; nothing may change the data set meanwhile.

@@ -47,6 +47,8 @@ public:
     void showStatus(const QString& text);
     // The save dialog's answer; tests answer without a dialog. An empty name cancels.
     void setSaveChooser(std::function<QString(const QString& filter)> chooser);
+    // The settings file whose records describe recordings kept without their .CFG.
+    void setSettingsFile(const QString& path) { m_settingsPath = path; }
     // How the report's print preview is opened; by default modally.
     void setPreviewOpener(TFormQ::PreviewOpener opener) { m_previewOpener = std::move(opener); }
 
@@ -71,6 +73,7 @@ public:
     void BtClipboardClick();
     void BtTXTClick();
     void BtXLSClick();
+    void BtHDF5Click();
     void BtPrintClick();
 
     void EnableTools(bool on);
@@ -94,7 +97,8 @@ private:
     void redraw();
     void loadPart(const TimeWindow& window);
     QString chooseSaveFile(const QString& filter);
-    void exportChart(const QString& filter, const QString& extension,
+    void exportAnalysis(const QString& chosen, const QString& extension);
+    void exportChart(const QString& chosen, const QString& extension,
                      ExportResult (*write)(const BrowserDataSet&, const QString&, bool,
                                            const LoadPump&));
 
@@ -104,6 +108,8 @@ private:
     bool m_loading = false;
     bool m_closing = false;
     std::function<QString(const QString&)> m_chooser;
+    QStringList m_loadedPaths; // the files of the last load, for the analysis files
+    QString m_settingsPath;    // the program's settings file, for recordings without a .CFG
     TFormQ::PreviewOpener m_previewOpener;
     DetailRange m_detail;
     bool m_settingRange = false;

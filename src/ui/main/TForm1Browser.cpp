@@ -22,6 +22,9 @@ void TForm1::connectBrowserButtons() {
 void TForm1::BtBrowser1Click() {
     ShowStatus(QString());
     TFormB browser(this, korean(), dataDirectory());
+    // The logger's settings describe recordings kept without their configuration record.
+    if (buildKind() == BuildKind::Logger)
+        browser.setSettingsFile(paths().settingsFile());
     if (m_browserHook)
         m_browserHook(browser);
     browser.exec();

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -133,6 +134,7 @@ private slots:
                                  "RGX",
                                  "BtTXT",
                                  "BtXLS",
+                                 "BtHDF5",
                                  "BtPrint",
                                  "BtClipboard",
                                  "BtClose",
@@ -311,6 +313,39 @@ private slots:
         QCOMPARE(f.statusText(), "The spreadsheet file could not be saved: " +
                                      w.data.filePath("missing/dir/sheet.XLS"));
         QCOMPARE(QDir(w.data.path()).entryList(QDir::Files), before);
+    }
+
+    void analysisFilesHoldEveryRecordOfTheLoad() {
+        Window w;
+        std::vector<Row> rows;
+        for (int k = 0; k < 4000; ++k)
+            rows.push_back(row(k));
+        QVERIFY(!writeRows(w.data, "100000.KRN", rows).isEmpty());
+        w.draw();
+        TFormB& f = *w.form;
+        QCOMPARE(f.data().points(), 3600);
+        QStringList filters;
+        QString chosen = w.data.filePath("all");
+        f.setSaveChooser([&](const QString& filter) {
+            filters << filter;
+            return chosen;
+        });
+        w.find<QPushButton>("BtXLS")->click();
+        QVERIFY(filters.last().startsWith("Excel workbook (*.xlsx);;"));
+        QVERIFY(filters.last().contains("(*.xls"));
+        const QString xlsx = w.data.filePath("all.xlsx");
+        QCOMPARE(f.statusText(), "Saved as " + xlsx);
+        QVERIFY(fileContents(xlsx).startsWith("PK"));
+
+        chosen = w.data.filePath("all.hdf5");
+        w.find<QPushButton>("BtHDF5")->click();
+        QCOMPARE(f.statusText(), "Saved as " + chosen);
+        QProcess python;
+        python.start(
+            NIMBAR_SYSTEM_PYTHON,
+            {"-c", "import h5py, sys; print(h5py.File(sys.argv[1])['A/time'].shape[0])", chosen});
+        QVERIFY(python.waitForFinished(60000));
+        QCOMPARE(python.readAllStandardOutput().trimmed(), QByteArray("4000"));
     }
 
     void zoomInThenOutIsNotAuto() {
