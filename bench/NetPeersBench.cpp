@@ -3,7 +3,9 @@
 //  - greedyPeers: fifteen peers ask for the configuration every millisecond and never read, for
 //    NIMBAR_BENCH_SECONDS (60 unless set); a dropped one connects again at once. Reports the
 //    logger's resident memory after the first second (rss_start_MiB), its range over the run
-//    (rss_range_MiB), at the end (rss_end_MiB), and how often peers were dropped.
+//    (rss_range_MiB), at the end (rss_end_MiB), and how often peers were dropped. Under
+//    AddressSanitizer set ASAN_OPTIONS=quarantine_size_mb=0: its quarantine of freed memory
+//    (256 MB) would be measured instead.
 //  - silentPeers: fifteen connections that never ask; a sixteenth client tries every 100 ms.
 //    Reports how long the silent ones kept it out (held_s).
 #include "FreePorts.h"
@@ -161,12 +163,13 @@ void silentPeers(benchmark::State& state) {
             QThread::msleep(100);
             const int client = connectTo(logger.basePort, true);
             ask(client, nimbar::NetCode::Measurement);
-            // The answer, or "Too many user" while the slots are held.
+            // An answer (paused: the boards have no devices), or "Too many user" while the
+            // slots are held.
             const timeval wait{3, 0};
             ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
             char answer[nimbar::kNetFrameSize];
             if (::recv(client, answer, 1, MSG_WAITALL) == 1 &&
-                static_cast<uint8_t>(answer[0]) == nimbar::NetCode::Measurement)
+                static_cast<uint8_t>(answer[0]) != nimbar::NetCode::Closing)
                 held = static_cast<double>(clock.elapsed()) / 1000.0;
             ::close(client);
         }
