@@ -210,8 +210,11 @@ void NetServer::clientRead(int board, QTcpSocket* socket) {
         socket->readAll();
         return;
     }
+    ConnectionGuard* guard = m_peers.value(socket).guard;
+    if (!guard)
+        return;
     const QByteArray request = socket->read(waiting);
-    m_peers.value(socket).guard->requestArrived();
+    guard->requestArrived();
     const auto code = static_cast<uint8_t>(request[0]);
     emit receiveLogged(QString("[DAQ%1] Request:[%2] %3 / %4 bytes")
                            .arg(board + 1)
@@ -237,7 +240,8 @@ void NetServer::clientRead(int board, QTcpSocket* socket) {
 
 void NetServer::send(int board, QTcpSocket* socket, const QByteArray& frame) {
     // A peer that leaves its answers unread is dropped rather than buffered for.
-    if (!m_peers.value(socket).guard->admits(frame.size()))
+    ConnectionGuard* guard = m_peers.value(socket).guard;
+    if (!guard || !guard->admits(frame.size()))
         return;
     const qint64 sent = socket->write(frame);
     socket->flush();
