@@ -7,8 +7,8 @@ namespace nimbar {
 ConnectionGuard::ConnectionGuard(QTcpSocket* socket, const Limits& limits)
     : QObject(socket), m_socket(socket), m_limits(limits) {
     m_timer.setSingleShot(true);
-    // Coarse timers may fire up to 5 % late; that is well inside any margin given here.
-    m_timer.setTimerType(Qt::CoarseTimer);
+    // A coarse timer may fire 5 % late: half a second more of slots held by silent peers.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this,
             [this] { breach(m_asked ? Breach::Idle : Breach::NoFirstRequest); });
     if (m_limits.firstRequestMs > 0)
