@@ -1,7 +1,7 @@
-// The cost of one durable record: open, append 80 bytes, put them on the disk, close (as the
-// recording writer does for a record that queued up alone); what the tick pays to hand a record
-// to the writer; and the writer's rate when records queue up. The temporary folder lies on the disk
-// that TMPDIR names; run it on the disk that holds the data.
+// The cost of one durable record through the recording writer, waited for: open, append 80
+// bytes, put them on the disk, close (what the writer does for a record that queued up alone); what
+// the tick pays to hand a record to the writer; and the writer's rate when records queue up. The
+// temporary folder lies on the disk that TMPDIR names; run it on the disk that holds the data.
 #include "recording/RecordingFile.h"
 #include "recording/RecordingWriter.h"
 
@@ -13,14 +13,15 @@ namespace {
 void appendDurableRecord(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath("bench.KRN");
-    nimbar::WriteRecordingHeader(
-        path, nimbar::buildRecordingHeader(nimbar::defaultBoardConfig(0, "D"), 1.0));
+    const auto header = nimbar::buildRecordingHeader(nimbar::defaultBoardConfig(0, "D"), 1.0);
+    nimbar::RecordingWriter writer;
+    writer.createFile(path, header);
     std::array<double, nimbar::kChannelCount> values{};
     double time = 1.0;
     for (auto _ : state) {
         time += 1.0 / 86400;
         values[1] = time;
-        if (!nimbar::AppendRecord(path, time, values))
+        if (!writer.appendRecord(0, path, header, time, values) || !writer.waitForIdle())
             state.SkipWithError("append failed");
     }
     state.SetItemsProcessed(state.iterations());

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -24,6 +25,20 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The path before the recording writer, kept here to compare with: open, append, sync, close,
+// all on the tick.
+bool appendOnTheTick(const QString& path, double time,
+                     const std::array<double, nimbar::kChannelCount>& values) {
+    nimbar::RecordingRecord record;
+    record.time = time;
+    std::copy(values.begin(), values.end(), record.values);
+    QFile file(path);
+    return file.open(QIODevice::Append | QIODevice::Unbuffered) &&
+           file.write(reinterpret_cast<const char*>(&record), sizeof record) ==
+               static_cast<qint64>(sizeof record) &&
+           nimbar::syncRecordingData(file);
+}
 
 double percentile(std::vector<double> values, double fraction) {
     if (values.empty())
@@ -79,7 +94,7 @@ void tickLatenessUnderWriteLoad(benchmark::State& state) {
             values[1] = tick;
             for (int b = 0; b < nimbar::kBoardCount; ++b) {
                 const bool kept = viaWriter ? writer.appendRecord(b, paths[b], header, time, values)
-                                            : nimbar::AppendRecord(paths[b], time, values);
+                                            : appendOnTheTick(paths[b], time, values);
                 lost += kept ? 0 : 1;
             }
             lateness.push_back(

@@ -10,6 +10,7 @@
 #include "settings/ProgramPaths.h"
 #include "ui/main/TForm1.h"
 
+#include <csignal>
 #include <cstdio>
 
 namespace nimbar {
@@ -49,6 +50,12 @@ int runWindow(BuildKind kind, const ProgramOptions& options, int argc, char** ar
 } // namespace
 
 int runProgram(BuildKind kind, int argc, char** argv) {
+#ifdef SIGPIPE
+    // A write to a pipe whose reader went away (standard error into an ended `| tee`, a closed
+    // ssh session, a restarted log collector) is then a failed write, never the program's end.
+    // Set before any thread exists, so that every thread has it.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

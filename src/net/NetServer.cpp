@@ -97,8 +97,11 @@ void NetServer::clientConnect(int board) {
             refuse(socket);
             continue;
         }
-        const Peer peer{board, peerKey(socket)};
+        auto* guard = new ConnectionGuard(socket, m_limits);
+        const Peer peer{board, peerKey(socket), guard};
         m_peers.insert(socket, peer);
+        connect(guard, &ConnectionGuard::breached, this,
+                [this, socket](ConnectionGuard::Breach breach) { drop(socket, breach); });
         connect(socket, &QTcpSocket::readyRead, this,
                 [this, board, socket] { clientRead(board, socket); });
         connect(socket, &QTcpSocket::disconnected, this,
@@ -162,6 +165,26 @@ void NetServer::clientDisconnect(QTcpSocket* socket) {
     socket->deleteLater();
 }
 
+void NetServer::drop(QTcpSocket* socket, ConnectionGuard::Breach breach) {
+    const Peer peer = m_peers.value(socket);
+    if (!peer.guard)
+        return;
+    emit receiveLogged(kNetSeparator);
+    if (breach == ConnectionGuard::Breach::Unsent) {
+        const QString text = clientNotReadingText(peer.key, peer.guard->unsent(), m_korean);
+        emit receiveLogged(text);
+        emit unhandledError(text);
+    } else {
+        const ConnectionGuard::Limits& limits = peer.guard->limits();
+        const int ms =
+            breach == ConnectionGuard::Breach::Idle ? limits.idleMs : limits.firstRequestMs;
+        emit receiveLogged(clientSilentText(peer.key, (ms + 999) / 1000, m_korean));
+    }
+    // Unlisted and logged as a disconnect by the close; nothing unsent is kept.
+    socket->abort();
+    clientDisconnect(socket);
+}
+
 void NetServer::clientError(QTcpSocket* socket, int errorCode) {
     // A peer that closes its end is an ordinary disconnect; one that resets it is an error.
     if ((errorCode == QAbstractSocket::RemoteHostClosedError && !wasReset(socket)) ||
@@ -187,7 +210,11 @@ void NetServer::clientRead(int board, QTcpSocket* socket) {
         socket->readAll();
         return;
     }
+    ConnectionGuard* guard = m_peers.value(socket).guard;
+    if (!guard)
+        return;
     const QByteArray request = socket->read(waiting);
+    guard->requestArrived();
     const auto code = static_cast<uint8_t>(request[0]);
     emit receiveLogged(QString("[DAQ%1] Request:[%2] %3 / %4 bytes")
                            .arg(board + 1)
@@ -212,6 +239,10 @@ void NetServer::clientRead(int board, QTcpSocket* socket) {
 }
 
 void NetServer::send(int board, QTcpSocket* socket, const QByteArray& frame) {
+    // A peer that leaves its answers unread is dropped rather than buffered for.
+    ConnectionGuard* guard = m_peers.value(socket).guard;
+    if (!guard || !guard->admits(frame.size()))
+        return;
     const qint64 sent = socket->write(frame);
     socket->flush();
     emit sendLogged(

@@ -33,6 +33,20 @@ QString listenFailedText(int port, const QString& reason, bool korean) {
         .arg(reason);
 }
 
+QString clientSilentText(const QString& key, int seconds, bool korean) {
+    return (korean ? QStringLiteral("클라이언트 끊음 (%2초 동안 요청 없음): %1")
+                   : QStringLiteral("Client Dropped (no request for %2 s): %1"))
+        .arg(key)
+        .arg(seconds);
+}
+
+QString clientNotReadingText(const QString& key, qint64 unread, bool korean) {
+    return (korean ? QStringLiteral("클라이언트 끊음 (읽지 않은 응답 %2 bytes): %1")
+                   : QStringLiteral("Client Dropped (%2 bytes of answers unread): %1"))
+        .arg(key)
+        .arg(unread);
+}
+
 QString inputAddressText(bool korean) {
     return korean ? QStringLiteral("Nimbar의 IP주소를 입력하세요.")
                   : QStringLiteral("Input Nimbar IP address");

@@ -13,6 +13,9 @@ QString clientConnectText(const QString& key, bool korean);
 QString clientDisconnectText(const QString& key, bool korean);
 QString clientSocketErrorText(const QString& key, int errorCode, bool korean);
 QString listenFailedText(int port, const QString& reason, bool korean);
+// A connection the server closed: it asked nothing for that long, or left that much unread.
+QString clientSilentText(const QString& key, int seconds, bool korean);
+QString clientNotReadingText(const QString& key, qint64 unread, bool korean);
 
 QString inputAddressText(bool korean);
 QString failedOpeningText(const QString& address, int port, bool korean);

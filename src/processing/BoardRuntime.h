@@ -15,7 +15,8 @@ namespace nimbar {
 inline constexpr int kLineBufferSize = 180;
 inline constexpr int kServedLineCopy = 80;
 
-// The runtime state of one board's data path. One per board, owned by the main window.
+// The runtime state of one board's data path. One per board, owned by the engine; what only
+// the window shows of a board (its chart's origin, its lamp, its memo's pause) the window keeps.
 struct BoardRuntime {
     char lineBuffer[kLineBufferSize] = {};
     char servedLine[kLineBufferSize] = {};
@@ -34,13 +35,9 @@ struct BoardRuntime {
     // A line after a silence of a whole day can come at the file's hour of another day; the
     // day keeps its records out of the old day's directory.
     QDate fileDay;
-    double chartOrigin = 0.0;
-    double lastX = 0.0;
-    bool memoPaused = false;
     bool headerRewrite = false;
     int32_t doState = 0;
     int32_t prevDoState = 0;
-    bool lampOn = false;
     // A class-0 thermocouple board without its reference voltage was reported; cleared once it
     // is set, so that it is said again if it is lost.
     bool refVoltsMissingReported = false;

@@ -34,13 +34,6 @@ QString RecordingBaseName(const QString& dataDirectory, int board, const QDateTi
     return directory + QDir::separator() + now.time().toString("hhmmss");
 }
 
-QString RecordingBasePath(const QString& dataDirectory, int board, const QDateTime& now,
-                          int& hour) {
-    const QString base = RecordingBaseName(dataDirectory, board, now, hour);
-    QDir().mkpath(QFileInfo(base).path());
-    return base;
-}
-
 bool syncRecordingData(QFile& file) {
     if (!file.flush())
         return false;
@@ -108,29 +101,6 @@ std::optional<BoardConfig> readRecordingConfig(const QString& recordingPath) {
         static_cast<qint64>(sizeof config))
         return std::nullopt;
     return config;
-}
-
-bool AppendRecord(const QString& path, double time,
-                  const std::array<double, kChannelCount>& values) {
-    RecordingRecord record;
-    record.time = time;
-    std::memcpy(record.values, values.data(), sizeof record.values);
-
-    // Unbuffered: after a short write (a full disk) no bytes wait in a buffer, so that cutting
-    // the file back is not refused for want of flushing them first.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        return false;
-    qint64 before = file.size();
-    if (const qint64 whole = wholeRecordsSize(before); whole != before && file.resize(whole))
-        before = whole;
-    const bool written = file.seek(before) &&
-                         file.write(reinterpret_cast<const char*>(&record), sizeof record) ==
-                             static_cast<qint64>(sizeof record) &&
-                         syncRecordingData(file);
-    if (!written)
-        file.resize(before);
-    return written;
 }
 
 } // namespace nimbar

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QString>
 
-#include <array>
 #include <cstddef>
 #include <optional>
 
@@ -45,10 +44,8 @@ inline constexpr char kRecordingExtension[] = ".KRN";
 // The board's configuration record kept beside a recording file: HHMMSS.CFG next to HHMMSS.KRN.
 inline constexpr char kRecordingConfigExtension[] = ".CFG";
 
-// data directory/YYYYMMDD/L/HHMMSS for the time now, the directories created when missing.
-// hour receives the hour of day that the name carries.
-QString RecordingBasePath(const QString& dataDirectory, int board, const QDateTime& now, int& hour);
-// The same name without touching the disk: the recording writer makes the directories.
+// data directory/YYYYMMDD/L/HHMMSS for the time now; hour receives the hour of day that the name
+// carries. The disk is not touched: the recording writer makes the directories.
 QString RecordingBaseName(const QString& dataDirectory, int board, const QDateTime& now, int& hour);
 
 RecordingHeader buildRecordingHeader(const BoardConfig& board, double startTime);
@@ -63,18 +60,11 @@ bool WriteRecordingConfig(const QString& path, const BoardConfig& config);
 // The record beside a recording file; nothing when there is none or it is not whole.
 std::optional<BoardConfig> readRecordingConfig(const QString& recordingPath);
 
-// Appends one record and puts it on the disk before returning. A record is written whole or not
-// at all: after a failed or short write the file is cut back to its previous size. A part of a
-// record left at the end of a file with its header (a crash while writing) is cut first.
-bool AppendRecord(const QString& path, double time,
-                  const std::array<double, kChannelCount>& values);
-
 // The size up to the last whole record: a crash can leave part of a record at the end, and
 // records appended after it would be read shifted.
 qint64 wholeRecordsSize(qint64 size);
 
-// Puts what was written to the file on the disk itself, so that a power cut loses at most the
-// record that was being written.
+// Puts what was written to the file on the disk itself: a power cut after it loses none of it.
 bool syncRecordingData(QFile& file);
 
 } // namespace nimbar

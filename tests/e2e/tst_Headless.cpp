@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -218,6 +219,36 @@ private slots:
         QVERIFY2(said.contains(" Failed in Opening Port\n"), qPrintable(said));
         QVERIFY(said.contains(QString(" Port %1 cannot listen: ").arg(basePort + 2)));
         QVERIFY(said.contains("Not shared on the network: DAQ3, DAQ4\n"));
+    }
+
+    // Standard error into a pipe whose reader went away (an ended `| tee`): every status line is
+    // a failed write; the logger records on and stops cleanly.
+    void aDeadStandardErrorIsAFailedWriteNotTheEnd() {
+        QTemporaryDir dir;
+        Simulator a(dir.filePath("dev-a"), "KARN-5610", {"--rate", "2"});
+        Simulator b(dir.filePath("dev-b"), "KARN-5400", {"--rate", "2"});
+        QVERIFY(a.ready() && b.ready());
+        writeLoggerSettings(dir, a, b);
+        int ends[2];
+        QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
+        ::close(ends[0]);
+        const int deadEnd = ends[1];
+
+        QProcess logger;
+        QProcessEnvironment env = headlessEnvironment(dir);
+        env.insert("NIMBAR_BASE_PORT", QString::number(freeBasePort()));
+        logger.setProcessEnvironment(env);
+        logger.setChildProcessModifier([deadEnd] { ::dup2(deadEnd, STDERR_FILENO); });
+        logger.start(program("Nimbar5610"), {"--headless", "--home", dir.path()});
+        const bool started = logger.waitForStarted();
+        ::close(deadEnd);
+        QVERIFY(started);
+        const QString today = dir.filePath("data/" + QDate::currentDate().toString("yyyyMMdd"));
+        QTRY_VERIFY_WITH_TIMEOUT(recordCount(today) >= 4 || logger.state() != QProcess::Running,
+                                 20000);
+        QCOMPARE(logger.state(), QProcess::Running);
+        stopWithSigterm(logger);
+        QVERIFY(!QFile::exists(dir.filePath("Exception1.Err")));
     }
 
     void withoutSettingsItWritesNothingAndSaysHow() {

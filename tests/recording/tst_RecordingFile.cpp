@@ -1,20 +1,18 @@
-// Byte layout of recording files and the rules of their paths.
+// Byte layout of recording files, as the recording writer makes them, and the rules of their
+// paths.
 #include "processing/DateTimeValue.h"
 #include "processing/InvalidValue.h"
 #include "recording/RecordingFile.h"
+#include "recording/RecordingWriter.h"
 #include "settings/BoardConfig.h"
 #include "settings/RecordText.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <cstring>
-
-#include <sys/resource.h>
 
 using namespace nimbar;
 
@@ -40,6 +38,16 @@ std::array<double, kChannelCount> ramp(double start) {
     return values;
 }
 
+// Writes the records through the recording writer, as the engine does, and waits for them.
+bool writeRecords(const QString& path, const RecordingHeader& header,
+                  const QList<std::pair<double, std::array<double, kChannelCount>>>& records) {
+    RecordingWriter writer;
+    for (const auto& [time, values] : records)
+        if (!writer.appendRecord(0, path, header, time, values))
+            return false;
+    return writer.waitForIdle(std::chrono::seconds(10)) && writer.queuedRecords() == 0;
+}
+
 } // namespace
 
 class RecordingFileTest : public QObject {
@@ -52,8 +60,7 @@ private slots:
         setFieldText(board.xAxisTitle, "Time");
         const double start = toDateTimeValue(QDateTime(QDate(2007, 3, 15), QTime(9, 58, 7)));
         const QString path = dir.filePath("095807.KRN");
-        QVERIFY(WriteRecordingHeader(path, buildRecordingHeader(board, start)));
-        QVERIFY(AppendRecord(path, start, ramp(1.5)));
+        QVERIFY(writeRecords(path, buildRecordingHeader(board, start), {{start, ramp(1.5)}}));
 
         QByteArray expected = slot("2.0.0", 11) + slot("Board B Data", 81) +
                               slot("Data Chart", 81) + slot("Time", 81) +
@@ -72,9 +79,10 @@ private slots:
         QTemporaryDir dir;
         BoardConfig board = defaultBoardConfig(0, "D");
         const QString path = dir.filePath("x.KRN");
-        QVERIFY(WriteRecordingHeader(path, buildRecordingHeader(board, 100.0)));
+        QList<std::pair<double, std::array<double, kChannelCount>>> records;
         for (int i = 0; i < 10; ++i)
-            QVERIFY(AppendRecord(path, 100.0 + i, ramp(i)));
+            records.append({100.0 + i, ramp(i)});
+        QVERIFY(writeRecords(path, buildRecordingHeader(board, 100.0), records));
         const QByteArray before = readAll(path);
         setFieldText(board.jobTitle, "Renamed");
         QVERIFY(WriteRecordingHeader(path, buildRecordingHeader(board, 100.0)));
@@ -84,90 +92,32 @@ private slots:
         QCOMPARE(after.mid(11, 8), QByteArray("Renamed\0", 8));
     }
 
-    void partialRecordLeftByACrashIsCutBeforeTheNextAppend() {
-        QTemporaryDir dir;
-        const QString path = dir.filePath("crash.KRN");
-        QVERIFY(WriteRecordingHeader(path, buildRecordingHeader(defaultBoardConfig(0, "D"), 1.0)));
-        QVERIFY(AppendRecord(path, 1.0, ramp(1)));
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::Append));
-            file.write(QByteArray(37, '\x55')); // the power went while a record was written
-        }
-        QVERIFY(AppendRecord(path, 2.0, ramp(2)));
-        const QByteArray bytes = readAll(path);
-        QCOMPARE(bytes.size(), 544 + 2 * 80);
-        QCOMPARE(bytes.mid(544 + 80, 8), doubleBytes(2.0));
-    }
-
-    void fullDiskLosesWholeRecordsOnlyAndRecordingResumes() {
-        QTemporaryDir dir;
-        const QString path = dir.filePath("full.KRN");
-        QVERIFY(WriteRecordingHeader(path, buildRecordingHeader(defaultBoardConfig(0, "D"), 1.0)));
-        QVERIFY(AppendRecord(path, 1.0, ramp(1)));
-        // The disk fills up 40 bytes into the next record: a file-size limit, its signal ignored,
-        // makes the write stop there as a full disk does.
-        rlimit saved{};
-        QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit full = saved;
-        full.rlim_cur = 544 + 80 + 40;
-        QVERIFY(::setrlimit(RLIMIT_FSIZE, &full) == 0);
-        const bool lost1 = !AppendRecord(path, 2.0, ramp(2));
-        const bool lost2 = !AppendRecord(path, 3.0, ramp(3));
-        const qint64 sizeWhileFull = QFileInfo(path).size();
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-        QVERIFY(lost1 && lost2);
-        QCOMPARE(sizeWhileFull, 544 + 80);
-        // Space is back.
-        QVERIFY(AppendRecord(path, 4.0, ramp(4)));
-        const QByteArray bytes = readAll(path);
-        QCOMPARE(bytes.size(), 544 + 2 * 80);
-        QCOMPARE(bytes.mid(544 + 80, 8), doubleBytes(4.0));
-    }
-
     void classOneSlotsHoldTheInvalidValue() {
         QTemporaryDir dir;
         std::array<double, kChannelCount> values = ramp(0);
         for (int ch = 5; ch < kChannelCount; ++ch)
             values[static_cast<std::size_t>(ch)] = InvalidValue;
-        QVERIFY(AppendRecord(dir.filePath("r.KRN"), 1.0, values));
-        const QByteArray bytes = readAll(dir.filePath("r.KRN"));
+        QVERIFY(writeRecords(dir.filePath("r.KRN"),
+                             buildRecordingHeader(defaultBoardConfig(0, "D"), 1.0),
+                             {{1.0, values}}));
+        const QByteArray bytes = readAll(dir.filePath("r.KRN")).mid(544);
         for (int ch = 5; ch < kChannelCount; ++ch)
             QCOMPARE(bytes.mid(8 + 8 * ch, 8), QByteArray::fromHex("59e6087481261dbf"));
     }
 
     void pathsFollowDayBoardAndTime() {
-        QTemporaryDir dir;
         int hour = -1;
         const QString base =
-            RecordingBasePath(dir.path(), 2, QDateTime(QDate(2007, 3, 15), QTime(10, 0, 7)), hour);
-        QCOMPARE(QDir::fromNativeSeparators(base), dir.path() + "/20070315/C/100007");
+            RecordingBaseName("/data", 2, QDateTime(QDate(2007, 3, 15), QTime(10, 0, 7)), hour);
+        QCOMPARE(QDir::fromNativeSeparators(base), QString("/data/20070315/C/100007"));
         QCOMPARE(hour, 10);
-        QVERIFY(QDir(dir.path() + "/20070315/C").exists());
-        RecordingBasePath(dir.path(), 2, QDateTime(QDate(2007, 3, 16), QTime(0, 0, 59)), hour);
+        RecordingBaseName("/data", 2, QDateTime(QDate(2007, 3, 16), QTime(0, 0, 59)), hour);
         QCOMPARE(hour, 0);
-        QVERIFY(QDir(dir.path() + "/20070316/C").exists());
     }
 
-    void failedAppendLeavesTheFileAndALaterOneSucceeds() {
+    void aHeaderWhereNoFileCanBeIsNotWritten() {
         QTemporaryDir dir;
-        const QString path = dir.filePath("ro.KRN");
-        QVERIFY(AppendRecord(path, 1.0, ramp(0)));
-        QFile::setPermissions(path, QFile::ReadOwner);
-        const bool root = QFile(path).open(QIODevice::ReadWrite); // root ignores permissions
-        if (!root) {
-            QVERIFY(!AppendRecord(path, 2.0, ramp(1)));
-            QCOMPARE(QFileInfo(path).size(), 80);
-        }
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        QVERIFY(AppendRecord(path, 3.0, ramp(2)));
-        QCOMPARE(QFileInfo(path).size() % 80, 0);
-
-        // A directory where the file should be: nothing written, nothing reported as written.
         QDir().mkpath(dir.filePath("blocked.KRN"));
-        QVERIFY(!AppendRecord(dir.filePath("blocked.KRN"), 1.0, ramp(0)));
         QVERIFY(!WriteRecordingHeader(dir.filePath("blocked.KRN"),
                                       buildRecordingHeader(defaultBoardConfig(0, ""), 0)));
     }

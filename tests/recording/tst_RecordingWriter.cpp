@@ -15,9 +15,12 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+#include <sys/resource.h>
 
 using namespace nimbar;
 using namespace std::chrono_literals;
@@ -213,6 +216,38 @@ private slots:
         QDir().mkpath(blocked);
         QVERIFY(writer.appendRecord(3, blocked, kHeader, 1.0, ramp(0)));
         QTRY_COMPARE(lost.size(), 1);
+    }
+
+    void aFullDiskLosesWholeRecordsOnlyAndRecordingResumes() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("full.KRN");
+        RecordingWriter writer;
+        QSignalSpy lost(&writer, &RecordingWriter::recordLost);
+        writer.createFile(path, kHeader);
+        QVERIFY(writer.appendRecord(0, path, kHeader, 1.0, ramp(1)));
+        QVERIFY(writer.waitForIdle(10s));
+        // The disk fills up 40 bytes into the next record: a file-size limit, its signal ignored,
+        // makes the writer's thread stop there as a full disk does.
+        rlimit saved{};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit full = saved;
+        full.rlim_cur = 544 + 80 + 40;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &full) == 0);
+        QVERIFY(writer.appendRecord(0, path, kHeader, 2.0, ramp(2)));
+        QVERIFY(writer.appendRecord(0, path, kHeader, 3.0, ramp(3)));
+        const bool idle = writer.waitForIdle(10s);
+        const qint64 sizeWhileFull = QFileInfo(path).size();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+        QVERIFY(idle);
+        QCOMPARE(sizeWhileFull, 544 + 80);
+        QCOMPARE(lost.size(), 1); // once for the file
+        // Space is back.
+        QVERIFY(writer.appendRecord(0, path, kHeader, 4.0, ramp(4)));
+        QVERIFY(writer.waitForIdle(10s));
+        QCOMPARE(readAll(path),
+                 headerBytes(kHeader) + recordBytes(1.0, ramp(1)) + recordBytes(4.0, ramp(4)));
     }
 
     void aFullQueueDropsNewRecordsAndSaysSo() {
