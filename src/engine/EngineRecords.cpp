@@ -9,6 +9,7 @@ namespace nimbar {
 
 void Engine::applyBoardConfigs(const BoardConfigs& boards) {
     m_boards = boards;
+    m_configApplied = true;
 }
 
 void Engine::bindPortToAdapter(int portNumber) {
