@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -49,6 +50,9 @@ public:
     void setSaveChooser(std::function<QString(const QString& filter)> chooser);
     // How the report's print preview is opened; by default modally.
     void setPreviewOpener(TFormQ::PreviewOpener opener) { m_previewOpener = std::move(opener); }
+    // The boards' configurations: what they say of a loaded recording of their device (model,
+    // units, sensors, alarm limits) goes on the chart, the report and the exports.
+    void setBoardConfigs(const BoardConfigs& boards) { m_boards = boards; }
 
     // Handlers.
     void BtCloseClick();
@@ -105,6 +109,7 @@ private:
     bool m_closing = false;
     std::function<QString(const QString&)> m_chooser;
     TFormQ::PreviewOpener m_previewOpener;
+    std::optional<BoardConfigs> m_boards;
     DetailRange m_detail;
     bool m_settingRange = false;
 

@@ -22,6 +22,7 @@ void TForm1::connectBrowserButtons() {
 void TForm1::BtBrowser1Click() {
     ShowStatus(QString());
     TFormB browser(this, korean(), dataDirectory());
+    browser.setBoardConfigs(boards());
     if (m_browserHook)
         m_browserHook(browser);
     browser.exec();
