@@ -1,4 +1,5 @@
 #include "app/CommandLineHelp.h"
+#include "net/BoardPorts.h"
 
 #include "ProgramIdentity.h"
 
@@ -155,6 +156,15 @@ ProgramOptions programOptions(BuildKind kind, const QStringList& arguments) {
     }
     if (options.error.isEmpty() && options.webTokenFile && !options.web)
         options.error = "--web-token-file needs --web";
+    // The logger's board service takes its four ports at start: the page would lose them.
+    if (options.error.isEmpty() && options.web && kind == BuildKind::Logger &&
+        options.web->port != 0) {
+        const int board = int(options.web->port) - firstBoardPort();
+        if (board >= 0 && board < 4)
+            options.error = QString("--web port %1 is the board service's port of DAQ%2")
+                                .arg(options.web->port)
+                                .arg(board + 1);
+    }
     // A client without a window has nothing to follow unless it is told where.
     if (options.error.isEmpty() && options.headless && kind == BuildKind::Client &&
         !options.connectHost)

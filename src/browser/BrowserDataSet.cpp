@@ -12,6 +12,8 @@ void BrowserDataSet::clearSeries() {
         s.clear();
     summary.reset();
     breaks.clear();
+    units = {};
+    board.reset();
 }
 
 } // namespace nimbar

@@ -26,6 +26,19 @@ struct BrowserSeries {
     }
 };
 
+// What was measured, from the configuration of the board whose serial number the recording
+// carries: the model, and per channel its sensor ("K", "mV") and alarm limits.
+struct ChannelFacts {
+    QString sensor;
+    bool alarm = false;
+    double high = 0.0;
+    double low = 0.0;
+};
+struct BoardFacts {
+    QString model;
+    std::array<ChannelFacts, kChannelCount> channels{};
+};
+
 // What a load in Auto learns from every record of its range, not only from the drawn points.
 struct RangeSummary {
     qint64 records = 0;
@@ -43,6 +56,10 @@ struct RangeSummary {
 // the exports, the report and the command-line tool read it.
 struct BrowserDataSet {
     std::array<BrowserSeries, kChannelCount> series;
+    // Per channel, when known: the unit of its values ("°C", "mV").
+    std::array<QString, kChannelCount> units;
+    // What the board's configuration tells of the recording, when it belongs to this device.
+    std::optional<BoardFacts> board;
     QString jobTitle;   // caption of the job-title label
     QString chartTitle; // first line of the chart title
     QString xAxisTitle;

@@ -28,13 +28,16 @@ double xAt(const BrowserDataSet& data, int row) {
     return data.series[0].x[static_cast<std::size_t>(row)];
 }
 
-bool writeWhole(const QString& fileName, const QByteArray& bytes) {
+// An empty text when the whole file was written, else the reason.
+QString writeWhole(const QString& fileName, const QByteArray& bytes) {
     QSaveFile file(fileName);
     // Unbuffered: a write that the disk cuts short fails here; commit() ignores a failed flush.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
+        return file.errorString();
     file.write(bytes);
-    return file.commit();
+    if (!file.commit())
+        return file.errorString().isEmpty() ? QStringLiteral("write failed") : file.errorString();
+    return {};
 }
 
 QByteArray exportBytes(ExportFormat format, const BrowserDataSet& data, const LoadPump& pump) {
@@ -68,9 +71,10 @@ ExportResult exportText(const BrowserDataSet& data, const QString& fileName, boo
     ExportResult result;
     if (data.points() == 0)
         return result;
-    result.written = writeWhole(fileName, build());
+    const QString failure = writeWhole(fileName, build());
+    result.written = failure.isEmpty();
     result.status =
-        result.written ? savedAsText(fileName, korean) : saveErrorText(fileName, korean);
+        result.written ? savedAsText(fileName, korean) : saveErrorText(fileName, korean, failure);
     return result;
 }
 

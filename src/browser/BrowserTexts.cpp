@@ -18,6 +18,44 @@ QString unsupportedFormatText(bool korean) {
                   : QStringLiteral("It's not supported file format");
 }
 
+QString someErrorsText(const QString& path, const QString& reason, bool korean) {
+    return someErrorsText(korean) + QStringLiteral(" ") + path + QStringLiteral(": ") + reason;
+}
+
+QString unsupportedFormatText(const QString& path, bool korean) {
+    return unsupportedFormatText(korean) + QStringLiteral(": ") + path;
+}
+
+QString unreadableFileText(const QString& path, const QString& reason, bool korean) {
+    return (korean ? QStringLiteral("%1: 파일을 읽을 수 없습니다 (%2)")
+                   : QStringLiteral("%1: cannot be read (%2)"))
+        .arg(path, reason);
+}
+
+QString otherLayoutText(const QString& path, bool korean) {
+    return (korean
+                ? QStringLiteral("%1: 첫 파일과 같은 형식의 기록 파일이 아니므로 읽지 않았습니다")
+                : QStringLiteral("%1: not a recording file of the first file's layout, not "
+                                 "read"))
+        .arg(path);
+}
+
+QString tornTailText(const QString& path, qint64 recordsKept, bool korean) {
+    return (korean ? QStringLiteral(
+                         "%1: 마지막 레코드가 잘려 있습니다. 온전한 레코드 %2개를 읽었습니다")
+                   : QStringLiteral("%1: ends in a cut record; %2 whole records kept"))
+        .arg(path)
+        .arg(recordsKept);
+}
+
+QString noRecordingInRangeText(const QString& dataDirectory, QChar board, const QString& from,
+                               const QString& to, bool korean) {
+    return noDataText(korean) + QStringLiteral(" ") +
+           (korean ? QStringLiteral("%1에 %2 보드의 %3 ~ %4 기록 파일이 없습니다")
+                   : QStringLiteral("No recording file of board %2 from %3 to %4 in %1"))
+               .arg(dataDirectory, QString(board), from, to);
+}
+
 QString loadingText(bool korean, bool rangeScan) {
     if (!korean)
         return QStringLiteral("Loading data...");
@@ -67,9 +105,16 @@ QString memoCloseHintText(bool korean) {
                   : QStringLiteral("Doubleclick on the memo to close it.");
 }
 
-QString saveErrorText(const QString& fileName, bool korean) {
-    return korean ? fileName + QStringLiteral("파일을 저장하는데 에러가 발생하였습니다.")
-                  : QStringLiteral("There are some errors");
+QString saveErrorText(const QString& fileName, bool korean, const QString& reason) {
+    const QString because = reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + ')';
+    return korean ? fileName + QStringLiteral("파일을 저장하는데 에러가 발생하였습니다.") + because
+                  : QStringLiteral("There are some errors: ") + fileName + because;
+}
+
+QString noRecordText(bool korean) {
+    return noDataText(korean) + QStringLiteral(" ") +
+           (korean ? QStringLiteral("읽은 파일에 기록이 없습니다")
+                   : QStringLiteral("The files read hold no record"));
 }
 
 QString savedAsText(const QString& fileName, bool korean) {

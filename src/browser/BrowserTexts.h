@@ -11,6 +11,16 @@ namespace nimbar {
 QString noDataText(bool korean);
 QString someErrorsText(bool korean);
 QString unsupportedFormatText(bool korean);
+// The same texts with the file and the reason beside them.
+QString someErrorsText(const QString& path, const QString& reason, bool korean);
+QString unsupportedFormatText(const QString& path, bool korean);
+// A file of the list that gives nothing, or less than it holds.
+QString unreadableFileText(const QString& path, const QString& reason, bool korean);
+QString otherLayoutText(const QString& path, bool korean);
+QString tornTailText(const QString& path, qint64 recordsKept, bool korean);
+// A range scan that found no file: where and what it looked for.
+QString noRecordingInRangeText(const QString& dataDirectory, QChar board, const QString& from,
+                               const QString& to, bool korean);
 // The range scan and the load of selected files say it differently in Korean.
 QString loadingText(bool korean, bool rangeScan);
 QString totalDataText(qint64 points, bool korean);
@@ -23,7 +33,10 @@ QString initialXAxisTitle(bool korean);
 QString statisticsHeadingText(bool korean);
 QString memoCloseHintText(bool korean);
 
-QString saveErrorText(const QString& fileName, bool korean);
+// With the file (and the reason when known) beside the text.
+QString saveErrorText(const QString& fileName, bool korean, const QString& reason = {});
+// No record in the files read, though they could be read.
+QString noRecordText(bool korean);
 QString savedAsText(const QString& fileName, bool korean);
 QString chartSavedText(const QString& fileName, bool korean);
 QString spreadsheetFailedText(const QString& fileName, bool korean);

@@ -1,6 +1,7 @@
 #include "browser/BrowserTime.h"
 
 #include <QDate>
+#include <QDateTime>
 
 #include <algorithm>
 #include <charconv>
@@ -160,6 +161,15 @@ double timeOfX(double x, XAxisMode mode, double startTime) {
         break;
     }
     return x;
+}
+
+QString utcOffsetText(double dateTime) {
+    const qint64 ms = std::llround(dateTime * 86400000.0);
+    const QDateTime local(QDate(1899, 12, 30).addDays(ms / 86400000),
+                          QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms % 86400000)));
+    const int offset = local.isValid() ? local.offsetFromUtc() : 0;
+    const int minutes = std::abs(offset) / 60;
+    return QString::asprintf("%c%02d:%02d", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
 }
 
 } // namespace nimbar

@@ -13,6 +13,9 @@ double ElapsedSeconds(double days);
 // "2007-03-15 10:00:00"
 QString FormatStartTime(double dateTime);
 
+// "+09:00": the local clock's offset from UTC at a date-time value.
+QString utcOffsetText(double dateTime);
+
 // The text of an X value in the given mode: seconds "%14.1f    ", elapsed "%6d %02d:%02d:%02d"
 // (days and time of day), record time "%d-%02d-%02d %02d:%02d:%02d". Untrimmed.
 QString FormatXValue(double x, XAxisMode mode);
@@ -23,6 +26,7 @@ class XValueFormatter {
 public:
     explicit XValueFormatter(XAxisMode mode) : m_mode(mode) {}
     void append(QByteArray& out, double x);
+    XAxisMode mode() const { return m_mode; }
 
 private:
     void appendDateTime(QByteArray& out, double value);

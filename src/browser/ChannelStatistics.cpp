@@ -46,8 +46,15 @@ QStringList statisticsMemoLines(const BrowserDataSet& data, bool korean, bool wi
         lines << everyRecordText(summary->records,
                                  FormatXValue(summary->firstX, data.xMode).trimmed(),
                                  FormatXValue(summary->lastX, data.xMode).trimmed(), korean);
-    for (int i = 0; i < kChannelCount; ++i) {
+    // The channels the recording has; one without a single measurement says so instead of
+    // averages of nothing.
+    for (int i = 0; i < data.channelCount; ++i) {
         const SeriesStatistics s = shownStatistics(data, i);
+        if (s.count == 0) {
+            lines << QString::asprintf("CH%d: ", i) + (korean ? QStringLiteral("측정값 없음")
+                                                              : QStringLiteral("no measurement"));
+            continue;
+        }
         QString line =
             QString::asprintf("CH%d: Count=%lld,  Average=%.2f, Max=%.2f, Min=%.2f", i,
                               static_cast<long long>(s.count), s.mean, s.maximum, s.minimum);

@@ -14,8 +14,8 @@ SeriesStatistics ChannelStatistics(const BrowserSeries& series);
 // of every record of the range, otherwise those of the drawn points.
 SeriesStatistics shownStatistics(const BrowserDataSet& data, int channel);
 
-// The statistics memo of the nine series, shown or hidden; after a load in Auto with the line
-// of every record. withDeviation adds the standard deviation to each channel's line.
+// The statistics memo of the channels the recording has, shown or hidden; after a load in Auto
+// with the line of every record. withDeviation adds the standard deviation to each channel's line.
 QStringList statisticsMemoLines(const BrowserDataSet& data, bool korean,
                                 bool withDeviation = false);
 

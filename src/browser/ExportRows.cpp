@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <charconv>
+#include <cmath>
 
 namespace nimbar {
 
@@ -57,8 +58,12 @@ void appendCsvValue(QByteArray& out, double value) {
 QByteArray exportHead(ExportFormat format, const BrowserDataSet& data) {
     if (format == ExportFormat::Csv) {
         QStringList head{"Time"};
-        for (int i = 0; i < data.channelCount; ++i)
-            head << csvField(data.series[static_cast<std::size_t>(i)].title);
+        for (int i = 0; i < data.channelCount; ++i) {
+            const auto c = static_cast<std::size_t>(i);
+            const QString unit = data.units[c];
+            head << csvField(data.series[c].title +
+                             (unit.isEmpty() ? QString() : QStringLiteral(" [") + unit + ']'));
+        }
         return head.join(',').toUtf8() + "\r\n";
     }
     QByteArray head =
@@ -86,7 +91,21 @@ void ExportRowWriter::append(QByteArray& out, double x, const double* values) {
             ++from;
         while (to > from && m_xText[to - 1] == ' ')
             --to;
-        out.append(m_xText.constData() + from, to - from);
+        if (m_x.mode() == XAxisMode::RecordTime && x >= 1.0) {
+            // The date and the time joined by 'T', then the offset of the clock that took them.
+            const qsizetype blank = m_xText.indexOf(' ', from);
+            if (blank > from && blank < to)
+                m_xText[blank] = 'T';
+            const auto hour = static_cast<qint64>(std::floor(x * 24.0));
+            if (hour != m_offsetHour) {
+                m_offsetHour = hour;
+                m_offsetText = utcOffsetText(x).toLatin1();
+            }
+            out.append(m_xText.constData() + from, to - from);
+            out.append(m_offsetText);
+        } else {
+            out.append(m_xText.constData() + from, to - from);
+        }
         for (int i = 0; i < m_channels; ++i)
             appendCsvValue(out, values[i]);
     }

@@ -1,6 +1,7 @@
 #include "browser/RecordingLoader.h"
 
 #include "browser/AutoLoad.h"
+#include "browser/BoardFacts.h"
 #include "browser/BrowserTexts.h"
 #include "browser/BrowserTime.h"
 #include "browser/RecordingLayout.h"
@@ -9,7 +10,10 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace nimbar {
 
@@ -26,6 +30,14 @@ struct LoadState {
     const LoadPump& pump;
     BrowserDataSet& chart;
     int total = 0;
+    // Where the logger stopped, whatever the subsampling: every record's time is looked at.
+    bool haveTime = false;
+    double previous = 0.0;
+    double shortestStep = std::numeric_limits<double>::infinity();
+    std::vector<double> stepSamples{};
+    int fileSteps = 0;
+    std::vector<std::pair<double, double>> gaps{}; // candidates, before and after
+
     // One read buffer for the whole load: fresh large blocks per read cost more than the read.
     QByteArray buffer = QByteArray(kChunkRecords * layout.recordSize, Qt::Uninitialized);
 };
@@ -34,12 +46,42 @@ double xOf(double time, const LoadState& s) {
     return xOfTime(time, s.options.xMode, s.chart.startTime);
 }
 
+// Time steps taken from the start of each file to learn the recording interval.
+constexpr int kStepsPerFile = 64;
+
+void noteTime(double t, LoadState& s) {
+    if (s.haveTime && t > s.previous) {
+        const double step = t - s.previous;
+        if (s.fileSteps < kStepsPerFile) {
+            s.stepSamples.push_back(step);
+            ++s.fileSteps;
+        }
+        // A stop is longer than five intervals, so than five of the shortest step.
+        if (step > kBreakIntervals * s.shortestStep)
+            s.gaps.emplace_back(s.previous, t);
+        s.shortestStep = std::min(s.shortestStep, step);
+    }
+    if (std::isfinite(t)) {
+        s.previous = t;
+        s.haveTime = true;
+    }
+}
+
+void putBreaks(LoadState& s) {
+    const double threshold = breakThreshold(s.stepSamples);
+    for (const auto& [before, after] : s.gaps)
+        if (after - before > threshold)
+            s.chart.breaks.push_back(xOf((before + after) / 2, s));
+    std::sort(s.chart.breaks.begin(), s.chart.breaks.end());
+}
+
 int LoadFileData(QFile& file, LoadState& s) {
     if (!headerMatches(file.read(s.layout.headerSize), s.layout))
         return OtherLayout;
     const int recordSize = s.layout.recordSize;
     const int factor = qBound(1, s.options.subsampling, kMaxSubsampling);
     const int channels = s.chart.channelCount;
+    s.fileSteps = 0;
     int subsample = 0;
     int pump = 0;
     char* chunk = s.buffer.data();
@@ -66,10 +108,12 @@ int LoadFileData(QFile& file, LoadState& s) {
         }
         const char* record = chunk + at;
         at += recordSize;
+        const double time = qFromLittleEndian<double>(record);
+        noteTime(time, s);
         if (++subsample < factor)
             continue;
         subsample = 0;
-        const double x = xOf(qFromLittleEndian<double>(record), s);
+        const double x = xOf(time, s);
         for (int i = 0; i < channels; ++i) {
             BrowserSeries& series = s.chart.series[static_cast<std::size_t>(i)];
             series.x.push_back(x);
@@ -98,6 +142,34 @@ void applyHeader(const QByteArray& header, const RecordingLayout& layout,
 
 } // namespace
 
+QString LoadReport::statusLine() const {
+    if (problems.isEmpty())
+        return status;
+    return (status.isEmpty() ? QString() : status + QStringLiteral(" | ")) +
+           problems.join(QStringLiteral(" | "));
+}
+
+void checkRecordingFiles(const QStringList& paths, const RecordingLayout& layout, bool korean,
+                         LoadReport& report) {
+    for (const QString& path : paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            report.problems << unreadableFileText(path, file.errorString(), korean);
+            ++report.unreadFiles;
+            continue;
+        }
+        if (!headerMatches(file.read(layout.headerSize), layout)) {
+            report.problems << otherLayoutText(path, korean);
+            ++report.unreadFiles;
+            continue;
+        }
+        // A record still being appended by the logger ends the file for now, like a cut one.
+        const qint64 body = file.size() - layout.headerSize;
+        if (body % layout.recordSize != 0)
+            report.problems << tornTailText(path, body / layout.recordSize, korean);
+    }
+}
+
 const RecordingLayout* LoadHeader(const QStringList& paths, BrowserDataSet& chart,
                                   const LoadOptions& options, LoadReport& report) {
     report = {};
@@ -111,13 +183,13 @@ const RecordingLayout* LoadHeader(const QStringList& paths, BrowserDataSet& char
     QFile first(paths.front());
     if (!first.open(QIODevice::ReadOnly)) {
         report.outcome = LoadOutcome::OpenFailed;
-        report.status = someErrorsText(options.korean);
+        report.status = someErrorsText(paths.front(), first.errorString(), options.korean);
         return nullptr;
     }
     const std::optional<RecordingVariant> variant = recogniseRecording(first);
     if (!variant) {
         report.outcome = LoadOutcome::Unsupported;
-        report.status = unsupportedFormatText(options.korean);
+        report.status = unsupportedFormatText(paths.front(), options.korean);
         return nullptr;
     }
     const RecordingLayout& layout = recordingLayout(*variant);
@@ -126,6 +198,8 @@ const RecordingLayout* LoadHeader(const QStringList& paths, BrowserDataSet& char
     first.close();
     chart.channelCount = headerChannelCount(header, layout);
     applyHeader(header, layout, options, chart);
+    if (options.boards)
+        describeRecording(chart, *options.boards, paths.front());
     return &layout;
 }
 
@@ -136,8 +210,12 @@ LoadReport LoadFiles(const QStringList& paths, BrowserDataSet& chart, const Load
     if (!head)
         return report;
     const RecordingLayout& layout = *head;
-    if (options.automatic)
-        return LoadAutomatic(paths, layout, chart, options, pump);
+    if (options.automatic) {
+        LoadReport automatic = LoadAutomatic(paths, layout, chart, options, pump);
+        checkRecordingFiles(paths, layout, options.korean, automatic);
+        return automatic;
+    }
+    checkRecordingFiles(paths, layout, options.korean, report);
 
     LoadState state{layout, options, pump, chart};
     int result = FileEnded;
@@ -152,6 +230,7 @@ LoadReport LoadFiles(const QStringList& paths, BrowserDataSet& chart, const Load
     report.totalPoints = state.total;
     for (BrowserSeries& series : chart.series)
         sortByX(series);
+    putBreaks(state);
     if (result == Aborted) {
         report.outcome = LoadOutcome::Aborted;
     } else if (result == LimitReached) {

@@ -42,6 +42,8 @@ struct LoadOptions {
     // Auto only, optional, one per path: each file's records as an earlier load found them,
     // so that a file wholly outside the window is not opened.
     std::vector<TimeWindow> knownSpans{};
+    // Optional: the boards' configurations, for what they tell of the recording's device.
+    const BoardConfigs* boards = nullptr;
 };
 
 enum class LoadOutcome { NoData, OpenFailed, Unsupported, Loaded, LimitReached, Aborted };
@@ -54,6 +56,13 @@ struct LoadReport {
     // file that was skipped or held none).
     qint64 records = 0;
     std::vector<TimeWindow> spans{};
+    // Each file of the list that gave nothing or less than it holds, named with the reason.
+    QStringList problems{};
+    // How many files of the list gave nothing at all.
+    int unreadFiles = 0;
+
+    // The status followed by the problems, for a single status line.
+    QString statusLine() const;
 };
 
 // Runs once every 301 records so the caller's event loop keeps going; false stops the load
@@ -68,9 +77,14 @@ using LoadPump = std::function<bool()>;
 LoadReport LoadFiles(const QStringList& paths, BrowserDataSet& chart, const LoadOptions& options,
                      const LoadPump& pump = {});
 
+// Names in report each file of paths (its first one included) that cannot be opened, is not of
+// layout, or ends in a cut record; the loads read what they can and skip the rest.
+void checkRecordingFiles(const QStringList& paths, const RecordingLayout& layout, bool korean,
+                         LoadReport& report);
+
 // The first steps of a load: clears chart and puts the first file's channel count, titles and
-// start time on it; its layout, or nullptr with the report saying why (no files, the first one
-// unreadable or of no known layout).
+// start time on it, and what options.boards tells of its device; its layout, or nullptr with the
+// report saying why (no files, the first one unreadable or of no known layout).
 const RecordingLayout* LoadHeader(const QStringList& paths, BrowserDataSet& chart,
                                   const LoadOptions& options, LoadReport& report);
 

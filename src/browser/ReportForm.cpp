@@ -15,6 +15,7 @@ constexpr double kColumnPitch = 20.6;
 constexpr double kCellWidth = 19.0;
 constexpr double kRowTops[] = {136.3, 144.7, 153.2, 161.7, 170.1};
 constexpr double kRowCaptionRight = 34.0;
+constexpr double kUnitTop = 140.6; // between the heads and the first row
 
 // The height of a text line of the size, in millimetres.
 double lineHeight(int pixelSize) {
@@ -69,6 +70,12 @@ void ReportForm::FormCreate() {
     addLabel(in("QRS", "S", 209.6, 12.4, 76.7, Qt::AlignHCenter, 13, true));
     addLabel(at("QRMemoL", "Memo", 212.7, 87.8, 13, true));
     addLabel(at("QRTime", {}, 225.7, 180.7, 13, false, true));
+    // What was measured: the device, the time zone and the alarm limits, under the table.
+    addLabel(at("QRInfo", {}, 13.2, 180.2, 11));
+    addLabel(at("QRLimits", {}, 13.2, 185.2, 11));
+    for (int c = 0; c < kTableColumns; ++c)
+        addLabel(in(QString("QRUnit%1").arg(c + 1, 2, 10, QChar('0')), {}, kColumnLefts[c],
+                    kColumnPitch, kUnitTop, Qt::AlignHCenter, 9, false));
 
     const QString rowCaptions[] = {"Min", "Max", "Avg", "Std"};
     for (int row = 1; row < kTableRows; ++row)
@@ -115,7 +122,7 @@ ReportLabel& ReportForm::cell(int row, int column) {
     return const_cast<ReportLabel&>(std::as_const(*this).cell(row, column));
 }
 
-void fillReportHeader(ReportForm& form, const BrowserDataSet& data, double now) {
+void fillReportHeader(ReportForm& form, const BrowserDataSet& data, double now, bool korean) {
     const std::vector<double>& x = data.series[0].x;
     form.label("QRTitle")->caption = data.jobTitle;
     if (data.summary) {
@@ -132,6 +139,31 @@ void fillReportHeader(ReportForm& form, const BrowserDataSet& data, double now) 
         form.label("QRTotal")->caption = QString::number(data.points());
     }
     form.label("QRTime")->caption = FormatStartTime(now);
+
+    QStringList info;
+    if (data.board && !data.board->model.isEmpty())
+        info << data.board->model;
+    info << (korean ? QStringLiteral("시리얼 번호 ") : QStringLiteral("Serial number ")) +
+                data.serial;
+    // Record times are the logger's local clock: say which.
+    if (data.xMode == XAxisMode::RecordTime)
+        info << (korean ? QStringLiteral("시각: UTC") : QStringLiteral("Times: UTC")) +
+                    utcOffsetText(data.startTime);
+    form.label("QRInfo")->caption = info.join(QStringLiteral("    "));
+    QStringList limits;
+    for (int ch = 1; ch < data.channelCount && data.board; ++ch) {
+        const ChannelFacts& c = data.board->channels[static_cast<std::size_t>(ch)];
+        if (c.alarm)
+            limits << QStringLiteral("%1 %2 / %3")
+                          .arg(data.series[static_cast<std::size_t>(ch)].title)
+                          .arg(c.low, 0, 'g', 6)
+                          .arg(c.high, 0, 'g', 6);
+    }
+    form.label("QRLimits")->caption =
+        limits.isEmpty() ? QString()
+                         : (korean ? QStringLiteral("경보 하한 / 상한: ")
+                                   : QStringLiteral("Alarm limits, low / high: ")) +
+                               limits.join(QStringLiteral(",  "));
 }
 
 void fillReportStatistics(ReportForm& form, const BrowserDataSet& data,
@@ -139,7 +171,13 @@ void fillReportStatistics(ReportForm& form, const BrowserDataSet& data,
     for (int c = 0; c < ReportForm::kTableColumns; ++c) {
         const auto series = static_cast<std::size_t>(c + 1);
         form.cell(0, c).caption = data.series[series].title;
-        if (!reported[series]) {
+        const QString unit = data.units[series];
+        form.label(QString("QRUnit%1").arg(c + 1, 2, 10, QChar('0')))->caption =
+            !data.board || unit.isEmpty() || c + 1 >= data.channelCount
+                ? QString()
+                : unit + QStringLiteral("  ") + data.board->channels[series].sensor;
+        // A channel without a single measurement has no minimum or mean to print.
+        if (!reported[series] || shownStatistics(data, c + 1).count == 0) {
             for (int row = 1; row < ReportForm::kTableRows; ++row)
                 form.cell(row, c).caption = QString::asprintf("%10s", "-");
             continue;

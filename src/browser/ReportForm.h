@@ -67,12 +67,16 @@ private:
 
 // The job title, the first and last X value of series 0 in the load's X-axis mode, the number
 // of its points and the time of printing (a date-time value). After a load in Auto the span
-// and the number of every record of the range instead.
-void fillReportHeader(ReportForm& form, const BrowserDataSet& data, double now);
+// and the number of every record of the range instead. Then what was measured: the model (when
+// the board's configuration is known), the serial number, the time zone of record times and
+// the alarm limits.
+void fillReportHeader(ReportForm& form, const BrowserDataSet& data, double now,
+                      bool korean = false);
 
-// Column c gets the title of series c + 1 and, when that series is reported (within the
-// channel count of the load and shown), its statistics as "%10.2f" (in Auto those of every
-// record); otherwise "-" in every row. Series 0 is never reported.
+// Column c gets the title of series c + 1 (with its unit and sensor under it when known) and,
+// when that series is reported (within the channel count of the load and shown) and has a
+// measurement, its statistics as "%10.2f" (in Auto those of every record); otherwise "-" in
+// every row. Series 0 is never reported.
 void fillReportStatistics(ReportForm& form, const BrowserDataSet& data,
                           const std::array<bool, kChannelCount>& reported);
 

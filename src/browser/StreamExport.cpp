@@ -21,6 +21,7 @@ StreamReport streamExport(const QStringList& paths, const LoadOptions& options, 
     const RecordingLayout* layout = LoadHeader(paths, data, options, report.load);
     if (!layout)
         return report;
+    checkRecordingFiles(paths, *layout, options.korean, report.load);
 
     QByteArray pending = exportHead(format, data);
     pending.reserve(kWriteChunk + 4096);

@@ -315,6 +315,8 @@ private:
     bool m_elapse = false;
     bool m_started = false;
     bool m_firstRun = false;
+    // On a first run the defaults are saved only once the user has applied the pages.
+    bool m_configApplied = false;
     bool m_shutdownDone = false;
     QString m_dataDirectory;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };

@@ -80,7 +80,7 @@ void Engine::openBoardPorts() {
     // Every board's port is tried before a box is shown: an unattended start with one adapter
     // missing must not keep the other boards from recording until someone clicks OK. A port
     // that fails is looked for again on the reopen timer, like one lost while running.
-    int failures = 0;
+    QStringList failures;
     for (int b = 0; b < kBoardCount; ++b) {
         const int number = portNumber(m_boards[b]);
         if (number < 1)
@@ -92,13 +92,14 @@ void Engine::openBoardPorts() {
         } catch (const PortError& error) {
             m_exceptionLog.append(port->metaObject()->className(), error.what());
             m_portLost[static_cast<std::size_t>(b)] = true;
-            ++failures;
+            // Which port, which device and why: four equal boxes tell the user nothing.
+            failures << QString::fromStdString(error.what());
         }
     }
-    if (failures > 0)
+    if (!failures.isEmpty())
         m_reopenTimer.start();
-    for (int i = 0; i < failures; ++i)
-        emit messageShown(openingPortFailedText(m_korean));
+    for (const QString& failure : failures)
+        emit messageShown(openingPortFailedText(m_korean) + QStringLiteral(": ") + failure);
 }
 
 void Engine::boardPortLost(int b, const QString& cause) {

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 
 #include "net/AllowList.h"
+#include "net/BoardPorts.h"
 #include "net/NetClient.h"
 #include "net/NetServer.h"
 #include "net/NetTexts.h"
@@ -13,18 +14,6 @@
 #include <cstring>
 
 namespace nimbar {
-
-namespace {
-
-// Tests and a second logger on one machine move the four ports with NIMBAR_BASE_PORT (0: any
-// free ports, for tests of the window).
-int firstBoardPort() {
-    bool ok = false;
-    const int port = qEnvironmentVariableIntValue("NIMBAR_BASE_PORT", &ok);
-    return ok && port >= 0 && port <= 65535 - kBoardCount ? port : kFirstBoardPort;
-}
-
-} // namespace
 
 void Engine::createNetwork() {
     const int firstPort = firstBoardPort();

@@ -16,6 +16,7 @@ void Engine::applyBoardConfigs(const BoardConfigs& boards) {
         if (std::memcmp(&m_boards[b], &boards[b], sizeof(BoardConfig)) != 0)
             m_runtimes[b].headerRewrite = true;
     m_boards = boards;
+    m_configApplied = true;
 }
 
 void Engine::bindPortToAdapter(int portNumber) {

@@ -28,7 +28,9 @@ bool Engine::shutdownLogger() {
         return true;
     m_timer1.stop();
     m_reopenTimer.stop();
-    const bool saved = saveLoggerSettings();
+    // A first run stopped before the pages were applied leaves no settings file: the next
+    // start shows the first page again instead of starting on unchosen defaults.
+    const bool saved = m_firstRun && !m_configApplied ? true : saveLoggerSettings();
     m_server->broadcastClosing();
     QThread::msleep(NetServer::kBroadcastPauseMs);
     QCoreApplication::processEvents();

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QLocale>
 
 #include <bit>
 #include <cstring>
@@ -16,6 +18,13 @@ namespace {
 constexpr double kFullScaleCounts = 8388607.0; // 2^23 - 1
 // CH0 of classes 1 and 2 is a fixed-point temperature: the double with bits 0x3EE9000019000019.
 constexpr double kFixedPointReferenceScale = std::bit_cast<double>(0x3EE9000019000019ULL);
+
+// Without a settings file the language follows the user's locale: Korean for ko*, English
+// otherwise.
+bool localeIsKorean() {
+    const QLocale system = QLocale::system();
+    return system.uiLanguages().value(0, system.name()).startsWith(QLatin1String("ko"));
+}
 
 } // namespace
 
@@ -32,6 +41,9 @@ void Engine::TimerSTimer() {
 void Engine::startLogger() {
     m_firstRun = loadBoardSettings(m_paths.settingsFile(), m_boards,
                                    m_paths.defaultDataDirText().constData());
+    if (m_firstRun)
+        for (BoardConfig& board : m_boards)
+            board.english = localeIsKorean() ? 0 : 1;
     const BoardConfig& first = m_boards[0];
     chooseLanguage(first.english != 0);
     reportPortMapErrors();
@@ -57,8 +69,11 @@ void Engine::startLogger() {
 }
 
 void Engine::startClient() {
+    const bool firstRun = !QFileInfo::exists(m_paths.settingsFile());
     m_clientSettings =
         loadClientSettings(m_paths.settingsFile(), m_paths.defaultDataDirText().constData());
+    if (firstRun)
+        m_clientSettings.english = localeIsKorean() ? 0 : 1;
     fillDefaultBoardConfigs(m_boards, m_paths.defaultDataDirText().constData());
     chooseLanguage(m_clientSettings.english != 0);
     reportPortMapErrors();

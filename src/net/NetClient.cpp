@@ -159,7 +159,9 @@ void NetClient::onError(int b, int errorCode) {
     // A logger that closes its end gives an ordinary disconnect; one that resets it an error.
     if (errorCode == QAbstractSocket::RemoteHostClosedError && !wasReset(m_boards[b].socket))
         return;
-    const QString text = boardConnectionErrorText(b, m_korean);
+    // Where and why: refused, unknown host, timed out.
+    const QString text = boardConnectionErrorText(b, m_boards[b].host, port(b),
+                                                  m_boards[b].socket->errorString(), m_korean);
     emit boardError(b, text);
     emit statusShown(text);
     scheduleRetry(b);

@@ -70,6 +70,12 @@ QString boardConnectionErrorText(int board, bool korean) {
         .arg(board + 1);
 }
 
+QString boardConnectionErrorText(int board, const QString& host, int port, const QString& reason,
+                                 bool korean) {
+    return boardConnectionErrorText(board, korean) +
+           QStringLiteral(" %1:%2: %3").arg(host).arg(port).arg(reason);
+}
+
 QString boardDisconnectedText(int board, bool korean) {
     return (korean ? QStringLiteral("DAQ%1 연결이 종료되었습니다.")
                    : QStringLiteral("DAQ%1 was disconnected to server."))

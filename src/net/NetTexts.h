@@ -21,6 +21,9 @@ QString inputAddressText(bool korean);
 QString failedOpeningText(const QString& address, int port, bool korean);
 QString boardConnectedText(int board, bool korean);
 QString boardConnectionErrorText(int board, bool korean);
+// The same with the address and the socket's reason beside it.
+QString boardConnectionErrorText(int board, const QString& host, int port, const QString& reason,
+                                 bool korean);
 QString boardDisconnectedText(int board, bool korean);
 QString serverTerminatedText(bool korean);
 QString serverPausedText(bool korean);

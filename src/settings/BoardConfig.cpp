@@ -1,5 +1,7 @@
 #include "settings/BoardConfig.h"
 
+#include "settings/ModelClass.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -31,7 +33,7 @@ BoardConfig defaultBoardConfig(int board, const char* dataDirText) {
         c.alarmLow[ch] = -20.0;
         std::snprintf(c.channelName[ch], sizeof c.channelName[ch], "%c-%d       ", letter, ch);
     }
-    c.cjcRefVolts = 0.0;
+    c.cjcRefVolts = defaultCjcRefVolts(0); // a KARN-5610's, below
     c.corrA1 = 1.0;
     c.corrA0 = 0.0;
     copyText(c.dataDir, dataDirText);

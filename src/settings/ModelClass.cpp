@@ -58,4 +58,8 @@ int rangeIndexOf(int modelClass, double millivolts) {
     return -1;
 }
 
+double defaultCjcRefVolts(int modelClass) {
+    return modelClass == 0 ? 5.0 : 0.0;
+}
+
 } // namespace nimbar

@@ -25,4 +25,9 @@ QStringList rangeLabelsOf(int modelClass);
 // The index of the smallest range that still holds millivolts; -1 if none does.
 int rangeIndexOf(int modelClass, double millivolts);
 
+// The "Ref" of a new board record of the class, the window's and nimbar-config's: class 0
+// divides by it (the reference sensor's 5 V supply; 0 leaves every thermocouple invalid),
+// classes 1 and 2 add it to their reference temperature (so 0).
+double defaultCjcRefVolts(int modelClass);
+
 } // namespace nimbar

@@ -18,6 +18,16 @@ QString isoTime(const QDateTime& time) {
                              std::abs(offset) % 60);
 }
 
+namespace {
+
+QJsonValue alarmLine(const BoardConfig& config, int channel, double limit) {
+    return channel > 0 && config.alarmEnabled[channel] != 0 && std::isfinite(limit)
+               ? QJsonValue(limit)
+               : QJsonValue();
+}
+
+} // namespace
+
 QJsonObject boardObject(int board, const BoardSnapshot& snapshot) {
     const BoardConfig& config = snapshot.config;
     QJsonArray channels;
@@ -28,6 +38,9 @@ QJsonObject boardObject(int board, const BoardSnapshot& snapshot) {
             {"unit", unitText(channelUnit(config, ch))},
             // Shown where the window's chart shows it: sent by the model and ticked.
             {"visible", channelPresent(config, ch) && config.channelVisible[ch] != 0},
+            // The limits the alarms check, drawn on the page's chart; none when off.
+            {"alarmLow", alarmLine(config, ch, config.alarmLow[ch])},
+            {"alarmHigh", alarmLine(config, ch, config.alarmHigh[ch])},
         });
     return QJsonObject{
         {"board", board + 1},

@@ -23,8 +23,13 @@ private:
     // creates the data directory under HOME.
     static void startOnEmptyHome(QProcess& process, const QString& name, const QTemporaryDir& dir,
                                  const QString& dataFolder, const QStringList& extra = {},
-                                 int basePort = -1) {
+                                 int basePort = -1, const QProcessEnvironment& locale = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!locale.isEmpty()) {
+            for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "LANG"})
+                env.remove(name);
+            env.insert(locale);
+        }
         env.insert("HOME", dir.filePath("user"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         if (basePort >= 0)
@@ -45,7 +50,7 @@ private:
     }
 
 private slots:
-    void loggerFirstRunListensNowhereAndSavesOnSigterm() {
+    void loggerFirstRunListensNowhereAndSavesNothingOnSigterm() {
         QTemporaryDir dir;
         // Ports of its own, so that another logger on this machine is not taken for this one.
         QTcpServer spare;
@@ -59,19 +64,21 @@ private slots:
             probe.connectToHost("127.0.0.1", port);
             QVERIFY(!probe.waitForConnected(500));
         }
+        // Stopped on its first page, it leaves no settings file: the next start asks again.
         stopWithSigterm(logger);
-        QCOMPARE(QFileInfo(dir.filePath("program/Nimbar5610.SET")).size(), 4640);
+        QVERIFY(!QFile::exists(dir.filePath("program/Nimbar5610.SET")));
         QVERIFY(!QFile::exists(dir.filePath("program/Exception1.Err")));
     }
 
     // The later --home wins; a missing one is made with its parents. Qt's own options pass.
-    void closingTheTerminalSavesLikeSigtermIntoAMadeHome() {
+    void closingTheTerminalStopsLikeSigtermInAMadeHome() {
         QTemporaryDir dir;
         QProcess logger;
         startOnEmptyHome(logger, "Nimbar5610", dir, "Nimbar",
                          {"-platform", "offscreen", "--home", dir.filePath("new/home")});
         stopWithSigterm(logger, SIGHUP);
-        QCOMPARE(QFileInfo(dir.filePath("new/home/Nimbar5610.SET")).size(), 4640);
+        QVERIFY(QDir(dir.filePath("new/home")).exists());
+        QVERIFY(!QFile::exists(dir.filePath("new/home/Nimbar5610.SET")));
     }
 
     void unusableCommandLineStopsBeforeAnyWindow_data() {
@@ -91,6 +98,9 @@ private slots:
         QTest::newRow("web without port") << "Nimbar5610" << QStringList{"--web"} << "--web needs";
         QTest::newRow("web port too big")
             << "Tessel5610" << QStringList{"--web", "0.0.0.0:70000"} << "is not [ADDRESS:]PORT";
+        QTest::newRow("web on a board port")
+            << "Nimbar5610" << QStringList{"--web", "7997"}
+            << "--web port 7997 is the board service's port of DAQ2";
         QTest::newRow("token without web")
             << "Nimbar5610" << QStringList{"--web-token-file", "FILE"} << "needs --web";
         QTest::newRow("home is a file")
@@ -110,12 +120,27 @@ private slots:
         QVERIFY(result.err.contains("Try '" + name.toUtf8() + " --help'"));
     }
 
+    // Its first run speaks the user's language: English unless the locale is Korean.
+    void clientSavesItsOwnRecordOnSigterm_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<int>("english");
+        QTest::newRow("en_US") << "en_US.UTF-8" << 1;
+        QTest::newRow("ko_KR") << "ko_KR.UTF-8" << 0;
+    }
     void clientSavesItsOwnRecordOnSigterm() {
+        QFETCH(QString, lang);
+        QFETCH(int, english);
         QTemporaryDir dir;
         QProcess client;
-        startOnEmptyHome(client, "Tessel5610", dir, "Tessel");
+        QProcessEnvironment locale;
+        locale.insert("LANG", lang);
+        startOnEmptyHome(client, "Tessel5610", dir, "Tessel", {}, -1, locale);
         stopWithSigterm(client);
-        QCOMPARE(QFileInfo(dir.filePath("program/Tessel5610.SET")).size(), 372);
+        QFile saved(dir.filePath("program/Tessel5610.SET"));
+        QCOMPARE(saved.size(), 372);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        // english is the record's first byte.
+        QCOMPARE(saved.read(1), QByteArray(1, char(english)));
     }
 
     void helpAndVersionNeedNoDisplay() {

@@ -188,15 +188,22 @@ private slots:
         QVERIFY(recfiles::write(old9, Layout::Old9, "A4", 0, 2, 5));
         QVERIFY(recfiles::write(strange, Layout::Old9, "B4", 0, 2, 5));
         BrowserDataSet chart;
-        QCOMPARE(LoadFiles({current, old9}, chart, {}).totalPoints, 4);
-        QCOMPARE(LoadFiles({old9, current, data.filePath("gone.KRN")}, chart, {}).totalPoints, 5);
+        // A later file of another layout, or missing, is read no further and named.
+        LoadReport report = LoadFiles({current, old9}, chart, {});
+        QCOMPARE(report.totalPoints, 4);
+        QCOMPARE(report.problems,
+                 QStringList{old9 + ": not a recording file of the first file's layout, not read"});
+        report = LoadFiles({old9, current, data.filePath("gone.KRN")}, chart, {});
+        QCOMPARE(report.totalPoints, 5);
+        QCOMPARE(report.unreadFiles, 2);
 
-        LoadReport report = LoadFiles({strange, current}, chart, {});
-        QCOMPARE(report.status, QString("It's not supported file format"));
+        report = LoadFiles({strange, current}, chart, {});
+        QCOMPARE(report.status, "It's not supported file format: " + strange);
         QCOMPARE(chart.series[0].count(), 0);
         report = LoadFiles({data.filePath("gone.KRN"), current}, chart, {.korean = true});
         QCOMPARE(report.outcome, LoadOutcome::OpenFailed);
-        QCOMPARE(report.status, QString("파일을 읽어들이는 데 오류가 발생하였습니다."));
+        QCOMPARE(report.status, QString("파일을 읽어들이는 데 오류가 발생하였습니다. ") +
+                                    data.filePath("gone.KRN") + ": No such file or directory");
     }
 
     void writeProtectedFileLoads() {

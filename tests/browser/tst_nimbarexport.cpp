@@ -6,12 +6,15 @@
 #include "processing/InvalidValue.h"
 #include "recording/XlsWriter.h"
 #include "settings/RecordText.h"
+#include "settings/SettingsFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstring>
 
 using namespace nimbar;
 using recfiles::Layout;
@@ -71,6 +74,80 @@ private slots:
         QCOMPARE(lines[2], QByteArray("0 00:00:01,2,3,4,5,6,7,8,9,10\r"));
     }
 
+    // Record times carry the offset of the clock that took them; numbers are their shortest
+    // exact form.
+    void csvTimesAreIso8601() {
+        qputenv("TZ", "Asia/Seoul");
+        const Result r = run({file10, "--out", "-", "--format", "csv"});
+        qunsetenv("TZ");
+        QCOMPARE(r.exitCode, 0);
+        const QList<QByteArray> lines = r.out.split('\n');
+        QCOMPARE(lines[1], QByteArray("2007-03-15T10:00:00+09:00,1,2,,4,5,6,7,8,9\r"));
+    }
+
+    // With the logger's settings the head gives each channel's unit, from the board whose
+    // serial number the recording carries.
+    void csvHeadCarriesTheUnits() {
+        BoardConfigs boards{};
+        fillDefaultBoardConfigs(boards, "");
+        std::strcpy(boards[2].serial, "A4");
+        boards[2].tcType = 1; // K, except CH3 in millivolts
+        for (int ch = 1; ch < kChannelCount; ++ch)
+            boards[2].channelType[ch] = ch == 3 ? 0 : 1;
+        const QString settings = data.filePath("Nimbar5610.SET");
+        QVERIFY(saveBoardSettings(settings, boards));
+        const Result r = run({file10, "--out", "-", "--format", "csv", "--settings", settings});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out.split('\n')[0],
+                 QString("Time,Ch 0 [°C],\"a,\"\"b\"\" [°C]\",Ch 2 [°C],Ch 3 [mV],Ch 4 [°C],"
+                         "Ch 5 [°C],Ch 6 [°C],Ch 7 [°C],Ch 8 [°C]\r")
+                     .toUtf8());
+        boards[2].tcType = 0; // millivolts
+        QVERIFY(saveBoardSettings(settings, boards));
+        QVERIFY(
+            run({file10, "--out", "-", "--format", "csv", "--settings", settings, "--limit", "0"})
+                .out.startsWith("Time,Ch 0 [mV],\"a,\"\"b\"\" [mV]\",Ch 2 [mV]"));
+        QCOMPARE(run({file10, "--out", "-", "--settings", data.filePath("none.SET")}).exitCode, 2);
+    }
+
+    // Every file that gives nothing is named with its reason, and the status says the export
+    // is not whole; a cut last record is named with the records kept.
+    void everyFailureIsNamed() {
+        const QString missing = data.filePath("gone/120000.KRN");
+        const QString foreign = data.filePath("foreign.KRN");
+        QFile text(foreign);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray(600, 'x'));
+        text.close();
+        const QString out = data.filePath("partial.csv");
+        Result r = run({file10, missing, foreign, "--out", out});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, "Total data are 5\n" + missing.toUtf8() +
+                            ": cannot be read (No such file or directory)\n" + foreign.toUtf8() +
+                            ": not a recording file of the first file's layout, not read\nSaved "
+                            "as " +
+                            out.toUtf8() + "\n");
+        QCOMPARE(fileContents(out).count('\n'), 1 + 5);
+        // The same when streamed, in Auto and to standard output.
+        for (const QStringList& how : {QStringList{"--limit", "0", "--out", "-"},
+                                       QStringList{"--subsample", "auto", "--out", "-"}}) {
+            r = run(QStringList{file10, missing, foreign, "--format", "csv"} + how);
+            QCOMPARE(r.exitCode, 1);
+            QVERIFY2(r.err.contains(missing.toUtf8()) && r.err.contains(foreign.toUtf8()), r.err);
+        }
+
+        const QString torn = data.filePath("torn.KRN");
+        QVERIFY(QFile::copy(file10, torn));
+        QFile cut(torn);
+        QVERIFY(cut.open(QIODevice::Append));
+        cut.write(QByteArray(30, '\0'));
+        cut.close();
+        r = run({torn, "--out", "-", "--format", "csv"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, "Total data are 5\n" + torn.toUtf8() +
+                            ": ends in a cut record; 5 whole records kept\n");
+    }
+
     void spreadsheetAndRangeScan() {
         const QString out = data.filePath("range.xls");
         const Result r =
@@ -105,13 +182,17 @@ private slots:
                                                 "--to",    "20070316-00",
                                                 "--data",  "/nonexistent",
                                                 "--out",   out}
-                                 << 1 << QByteArray("No data!!\n");
-        QTest::newRow("missing first file") << QStringList{"/nonexistent/100000.KRN", "--out", out}
-                                            << 1 << QByteArray("Some errors!\n");
+                                 << 1
+                                 << QByteArray("No data!! No recording file of board A from "
+                                               "2007-03-15 00:00 to 2007-03-16 00:00 in "
+                                               "/nonexistent\n");
+        QTest::newRow("missing first file")
+            << QStringList{"/nonexistent/100000.KRN", "--out", out} << 1
+            << QByteArray("Some errors! /nonexistent/100000.KRN: No such file or directory\n");
         QTest::newRow("no files") << QStringList{"--out", out} << 2 << QByteArray();
         QTest::newRow("no record, streamed")
             << QStringList{empty, "--limit", "0", "--format", "csv", "--out", "-"} << 1
-            << QByteArray("Total data are 0\nNo data!!\n");
+            << QByteArray("Total data are 0\nNo data!! The files read hold no record\n");
         QTest::newRow("no out") << QStringList{"x.KRN"} << 2 << QByteArray();
         QTest::newRow("xls to stdout")
             << QStringList{"x.KRN", "--out", "-", "--format", "xls"} << 2 << QByteArray();
@@ -155,7 +236,7 @@ private slots:
         // Channel 1 holds 2..6 and 2..21.
         QCOMPARE(lines[4],
                  QByteArray("CH1: Count=25,  Average=10.00, Max=21.00, Min=2.00, Std=6.00"));
-        QCOMPARE(lines.size(), 3 + 9 + 2);
+        QCOMPARE(lines.size(), 3 + 9 + 2); // a nine-channel recording
 
         // Four points at most: the envelope, with the statistics of all 25 records.
         const QString out = data.filePath("envelope.csv");
@@ -211,7 +292,7 @@ private slots:
         QVERIFY(recfiles::write(strange, Layout::Old9, "B4", 0, 0, 3));
         const Result r = run({strange, file10, "--out", data.filePath("x.csv")});
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.err, QByteArray("It's not supported file format\n"));
+        QCOMPARE(r.err, "It's not supported file format: " + strange.toUtf8() + "\n");
         QVERIFY(!QFile::exists(data.filePath("x.csv")));
     }
 

@@ -37,7 +37,8 @@ private slots:
             boards[1].comPort = 99; // no such port
         });
         TForm1& w = f.start();
-        QCOMPARE(f.prompts.messages, QStringList{"Failed in Opening Port"});
+        QCOMPARE(f.prompts.messages.size(), 1);
+        QVERIFY(f.prompts.messages[0].startsWith("Failed in Opening Port: Cannot open COM99"));
         QVERIFY(w.comPort(0)->Connected());
         QCOMPARE(w.statusText(), QString("COM9 was opened"));
         QCOMPARE(f.find<QComboBox>("CBPort1")->currentText(), QString("COM9"));

@@ -216,7 +216,9 @@ private slots:
             20000);
         stopWithSigterm(logger);
         const QString said = QString::fromUtf8(logger.readAllStandardError());
-        QVERIFY2(said.contains(" Failed in Opening Port\n"), qPrintable(said));
+        QVERIFY2(said.contains(" Failed in Opening Port: Cannot open COM22: " +
+                               dir.filePath("missing") + ": "),
+                 qPrintable(said));
         QVERIFY(said.contains(QString(" Port %1 cannot listen: ").arg(basePort + 2)));
         QVERIFY(said.contains("Not shared on the network: DAQ3, DAQ4\n"));
     }

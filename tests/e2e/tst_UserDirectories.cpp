@@ -86,7 +86,7 @@ private slots:
         QVERIFY(QFile(program).setPermissions(readOnly));
         QVERIFY(QFile(dir.filePath("program")).setPermissions(readOnly));
 
-        // First run: the defaults are saved in the per-user directory of XDG_DATA_HOME.
+        // First run: stopped on its first page, it leaves no settings file anywhere.
         QProcessEnvironment env = loggerEnvironment(dir.filePath("user"));
         env.insert("XDG_DATA_HOME", dir.filePath("xdg"));
         QProcess logger;
@@ -94,8 +94,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QDir(dir.filePath("user/Nimbar")).exists(), 20000);
         stopLogger(logger);
         const QString settings = dir.filePath("xdg/Nimbar5610/Nimbar5610.SET");
-        QCOMPARE(QFileInfo(settings).size(), kBoardSettingsFileSize);
+        QVERIFY(!QFile::exists(settings));
         QCOMPARE(QDir(dir.filePath("program")).entryList(QDir::Files), QStringList{"Nimbar5610"});
+        // Settings in the per-user directory of XDG_DATA_HOME are read and saved there.
+        {
+            BoardConfigs defaults{};
+            fillDefaultBoardConfigs(defaults, "~/Nimbar");
+            defaults[1].interval = 5;
+            QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
+            QVERIFY(saveBoardSettings(settings, defaults));
+            giveToUser(dir.filePath("xdg"));
+            startLogger(logger, program, {}, env);
+            QTest::qWait(3000);
+            stopLogger(logger);
+            BoardConfigs back{};
+            QVERIFY(!loadBoardSettings(settings, back, ""));
+            QCOMPARE(back[1].interval, 5);
+            QCOMPARE(QDir(dir.filePath("program")).entryList(QDir::Files),
+                     QStringList{"Nimbar5610"});
+        }
 
         // Changed settings come back at the next start and are saved again, here under the
         // default ~/.local/share.
@@ -154,7 +171,7 @@ private slots:
         env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS"));
         const QString program = qEnvironmentVariable("NIMBAR_BIN_DIR") + "/Nimbar5610";
 
-        // First run, then a device configured in what it saved.
+        // First run, which saves nothing unapplied; then a device configured in the defaults.
         QProcess logger;
         logger.setProcessEnvironment(env);
         logger.start(program, {"--home", folder});
@@ -170,7 +187,7 @@ private slots:
         portMap.write("COM60=" + device.link().toUtf8() + "\n");
         portMap.close();
         BoardConfigs boards{};
-        QVERIFY(!loadBoardSettings(folder + "/Nimbar5610.SET", boards, ""));
+        QVERIFY(loadBoardSettings(folder + "/Nimbar5610.SET", boards, "~/Nimbar"));
         boards[0].comPort = 60;
         boards[0].english = 1;
         QVERIFY(saveBoardSettings(folder + "/Nimbar5610.SET", boards));

@@ -230,6 +230,10 @@ private slots:
         QCOMPARE(channels[1].toObject()["unit"].toString(), QString("°C"));
         QVERIFY(channels[6].toObject()["visible"].toBool());
         QVERIFY(!channels[7].toObject()["visible"].toBool()); // a 5610 sends CH0..CH6
+        // The default limits, which the page draws on its chart.
+        QCOMPARE(channels[1].toObject()["alarmHigh"].toDouble(), 100.0);
+        QCOMPARE(channels[1].toObject()["alarmLow"].toDouble(), -20.0);
+        QVERIFY(channels[0].toObject()["alarmHigh"].isNull());
         QVERIFY(boards[1].toObject()["channels"].toArray()[8].toObject()["visible"].toBool());
 
         const QJsonArray latest = getJson("/api/latest")["boards"].toArray();

@@ -48,7 +48,10 @@ private slots:
             boards[1].comPort = 99; // no such port
         });
         Engine& w = f.start();
-        QCOMPARE(f.messages, QStringList{"Failed in Opening Port"});
+        // The system's text, then the port, its device and the reason.
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY2(f.messages[0].startsWith("Failed in Opening Port: Cannot open COM99: "),
+                 qPrintable(f.messages[0]));
         QVERIFY(w.comPort(0)->Connected());
         QVERIFY(!w.comPort(1)->Connected());
         QCOMPARE(f.status, QString("COM9 was opened"));
@@ -120,7 +123,11 @@ private slots:
         QObject::connect(&w, &Engine::messageShown,
                          [&] { laterBoardOpenWhileBoxShown = w.comPort(1)->Connected(); });
         w.TimerSTimer();
-        QCOMPARE(f.messages, QStringList{"Failed in Opening Port"});
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY2(f.messages[0].startsWith(
+                     "Failed in Opening Port: Cannot open COM1: " + missingLink + ": ") &&
+                     f.messages[0].size() > 50 + missingLink.size(),
+                 qPrintable(f.messages[0]));
         QVERIFY(laterBoardOpenWhileBoxShown);
         QVERIFY(w.reopenTimer().isActive());
 

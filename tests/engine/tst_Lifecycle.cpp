@@ -5,6 +5,7 @@
 #include "net/NetFrame.h"
 #include "net/NetServer.h"
 #include "settings/RecordText.h"
+#include "settings/SettingsFile.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -29,7 +30,22 @@ private slots:
         QVERIFY(!w.netServer()->isListening(0));
         QVERIFY(QDir(w.dataDirectory()).exists());
         QVERIFY(w.shutdown());
-        QCOMPARE(QFileInfo(w.paths().settingsFile()).size(), 4640);
+        QVERIFY(!QFile::exists(w.paths().settingsFile()));
+    }
+
+    // Applied pages are what the user chose: the first run saves them.
+    void firstRunSavesAppliedPages() {
+        EngineFixture f;
+        Engine& w = f.create();
+        w.TimerSTimer();
+        QVERIFY(w.firstRun());
+        BoardConfigs boards = w.boards();
+        boards[1].interval = 9;
+        w.applyBoardConfigs(boards);
+        QVERIFY(w.shutdown());
+        BoardConfigs saved{};
+        QVERIFY(!loadBoardSettings(w.paths().settingsFile(), saved, ""));
+        QCOMPARE(saved[1].interval, 9);
     }
 
     void stoppedBeforeStartUpWritesNothing() {

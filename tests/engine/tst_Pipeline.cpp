@@ -5,6 +5,7 @@
 #include "processing/DateTimeValue.h"
 #include "processing/InvalidValue.h"
 #include "recording/RecordingFile.h"
+#include "settings/ModelClass.h"
 #include "settings/RecordText.h"
 
 #include <QDir>
@@ -171,6 +172,7 @@ private slots:
         PipelineFixture f;
         Engine& w = f.startWith([](BoardConfigs& boards) {
             boards[1].tcType = 1;
+            boards[1].cjcRefVolts = 0.0;
             for (int ch = 1; ch < 9; ++ch)
                 boards[1].channelType[ch] = 1;
         });
@@ -200,6 +202,7 @@ private slots:
         PipelineFixture f;
         Engine& w = f.startWith([](BoardConfigs& boards) {
             setFieldText(boards[2].model, "KARN-5800");
+            boards[2].cjcRefVolts = defaultCjcRefVolts(2); // added to the reference
             boards[2].tcType = 1;
         });
         const BoardRuntime& r = w.runtimes()[2];
@@ -313,6 +316,7 @@ private slots:
         PipelineFixture f;
         Engine& w = f.startWith([](BoardConfigs& boards) {
             setFieldText(boards[1].model, "KARN-5800");
+            boards[1].cjcRefVolts = defaultCjcRefVolts(2);
             boards[1].queueLength = 5;
         });
         const QList<double> references{20, 24, 22, 28, 26, 21};

@@ -192,8 +192,21 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return disconnected.size() == 1; }, 3000));
             QCOMPARE(errors.size(), reset ? 1 : 0);
             if (reset)
-                QCOMPARE(errors.front().at(1).toString(), QString("DAQ1 Connection Error."));
+                QVERIFY(errors.front().at(1).toString().startsWith(
+                    QString("DAQ1 Connection Error. 127.0.0.1:%1: ").arg(f.client->port(0))));
         }
+    }
+
+    // A logger that is not there: the error names the address and the reason.
+    void refusedConnectionIsNamed() {
+        Fixture f;
+        QSignalSpy errors(f.client.get(), &NetClient::boardError);
+        f.server.listener.close();
+        QVERIFY(f.client->connectBoard(0, "127.0.0.1"));
+        QVERIFY(QTest::qWaitFor([&] { return errors.size() == 1; }, 3000));
+        QCOMPARE(errors.front().at(1).toString(),
+                 QString("DAQ1 Connection Error. 127.0.0.1:%1: Connection refused")
+                     .arg(f.client->port(0)));
     }
 
     void unattendedModeRetriesAfterClosing() {

@@ -80,7 +80,10 @@ private slots:
         ::kill(static_cast<pid_t>(logger.processId()), SIGTERM);
         QVERIFY(logger.waitForFinished(20000));
         QCOMPARE(logger.exitCode(), 0);
-        QCOMPARE(QFileInfo(home + "/.local/share/Nimbar5610/Nimbar5610.SET").size(), 4640);
+        // Its files go to the per-user directory; a first run stopped on its first page
+        // saves no settings there.
+        QVERIFY(QDir(home + "/.local/share/Nimbar5610").exists());
+        QVERIFY(!QFile::exists(home + "/.local/share/Nimbar5610/Nimbar5610.SET"));
         QStringList left = QDir(installed("bin")).entryList(QDir::Files);
         QStringList expected = kPrograms;
         left.sort();

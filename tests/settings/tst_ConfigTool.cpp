@@ -54,7 +54,29 @@ private slots:
         const ClientSettings settings = loadClientSettings(out, "");
         QCOMPARE(settings.english, 1);
         QCOMPARE(QByteArray(settings.dataDir), "/tmp/demo");
-        QCOMPARE(configure({"--client", "--out", out, "0:KARN-5610:3:K"}).exitCode, 1);
+        QCOMPARE(configure({"--client", "--out", out, "0:KARN-5610:3:K"}).exitCode, 2);
+    }
+
+    // A wrong command line is status 2, as with every program of the package; the reference
+    // supply is the window's default.
+    void wrongOptionsAndTheOneDefault() {
+        QTemporaryDir dir;
+        const QString out = dir.filePath("Nimbar5610.SET");
+        for (const QStringList& wrong :
+             {QStringList{"--out", out, "--bogus"}, QStringList{"--out", out, "9:KARN:1:Q"},
+              QStringList{"--out"}}) {
+            const ToolResult result = configure(wrong);
+            QCOMPARE(result.exitCode, 2);
+            QVERIFY(result.err.contains("Usage: nimbar-config"));
+        }
+        QVERIFY(!QFile::exists(out));
+        QCOMPARE(configure({"--out", out, "0:KARN-5610:3:K", "1:KARN-5400:4:K"}).exitCode, 0);
+        BoardConfigs boards{};
+        QVERIFY(!loadBoardSettings(out, boards, ""));
+        QCOMPARE(boards[0].cjcRefVolts, 5.0);
+        QCOMPARE(boards[0].cjcRefVolts, defaultBoardConfig(0, "").cjcRefVolts);
+        QCOMPARE(boards[1].cjcRefVolts, 0.0); // added to the reference temperature
+        QCOMPARE(boards[2].cjcRefVolts, defaultBoardConfig(2, "").cjcRefVolts);
     }
 
     void directoryTheRecordCannotHoldIsRefused_data() {

@@ -70,8 +70,8 @@ private slots:
         HistoryCsv inside(data.path(), 1, at(kDay, 23, 10), at(kDay.addDays(1), 0, 5), {});
         const QList<QByteArray> rows = drain(inside).split('\n');
         QCOMPARE(rows.first(), QByteArray("Time,Ch 0,Ch 1,Ch 2,Ch 3,Ch 4,Ch 5,Ch 6,Ch 7,Ch 8\r"));
-        QCOMPARE(rows[1].left(19), QByteArray("2026-12-11 23:10:00"));
-        QCOMPARE(rows[rows.size() - 2].left(19), QByteArray("2026-12-12 00:04:59"));
+        QCOMPARE(rows[1].left(19), QByteArray("2026-12-11T23:10:00"));
+        QCOMPARE(rows[rows.size() - 2].left(19), QByteArray("2026-12-12T00:04:59"));
         // 23:10:00..23:24:59 (the file ends at its 1500th second), then 00:00:00..00:04:59.
         QCOMPARE(rows.size() - 2, 900 + 300);
 

@@ -25,7 +25,8 @@ constexpr char kUsage[] =
     "Writes a Nimbar5610 settings file: the default records, changed for each BOARD given as\n"
     "  INDEX:MODEL:PORT:TYPE      for example 0:KARN-5610:3:K\n"
     "INDEX 0..3, MODEL KARN-5600/5610/5400/5800, PORT the n of COM<n> (0 = none), TYPE one of\n"
-    "V K R J S T B (every channel of the board). The reference supply is set to 5 V.\n"
+    "V K R J S T B (every channel of the board). Ref is the window's default for the model:\n"
+    "5 V (the reference sensor's supply) for a KARN-5600/5610, 0 for the others.\n"
     "With --client it writes a Tessel5610 settings file instead (no boards).\n"
     "DIR must fit the record: at most 80 bytes in code page 949; one inside the home is\n"
     "stored as ~/..., a relative one is taken from the folder of the settings file.\n"
@@ -36,6 +37,12 @@ constexpr char kUsage[] =
 int fail(const QString& message) {
     std::fprintf(stderr, "nimbar-config: %s\n", qPrintable(message));
     return 1;
+}
+
+// A wrong command line: status 2, as every program of the package.
+int usageError(const QString& message) {
+    std::fprintf(stderr, "nimbar-config: %s\n%s", qPrintable(message), kUsage);
+    return 2;
 }
 
 } // namespace
@@ -58,7 +65,7 @@ int main(int argc, char** argv) {
     QStringList boardSpecs;
     for (int i = 0; i < args.size(); ++i) {
         if ((args[i] == "--out" || args[i] == "--data-dir") && i + 1 >= args.size())
-            return fail(args[i] + " needs a value");
+            return usageError(args[i] + " needs a value");
         if (args[i] == "--out")
             out = args[++i];
         else if (args[i] == "--data-dir")
@@ -70,7 +77,7 @@ int main(int argc, char** argv) {
         else if (!args[i].startsWith("--"))
             boardSpecs << args[i];
         else
-            return fail("unknown option " + args[i] + "\n" + kUsage);
+            return usageError("unknown option " + args[i]);
     }
     if (out.isEmpty()) {
         std::fputs(kUsage, stderr);
@@ -86,7 +93,7 @@ int main(int argc, char** argv) {
                     "outside code page 949");
     if (client) {
         if (!boardSpecs.isEmpty())
-            return fail("a client settings file has no boards");
+            return usageError("a client settings file has no boards");
         ClientSettings settings = defaultClientSettings(dataDirText->constData());
         settings.english = english ? 1 : 0;
         if (!saveClientSettings(out, settings))
@@ -108,12 +115,12 @@ int main(int argc, char** argv) {
         const auto modelClass = modelClassOf(parts.value(1).toLatin1());
         if (parts.size() != 4 || !indexOk || index < 0 || index >= kBoardCount || !portOk ||
             port < 0 || !modelClass || typeCode < 0)
-            return fail("bad board '" + boardArg + "' (INDEX:MODEL:PORT:TYPE)");
+            return usageError("bad board '" + boardArg + "' (INDEX:MODEL:PORT:TYPE)");
         BoardConfig& board = boards[static_cast<std::size_t>(index)];
         setFieldText(board.model, parts[1]);
         board.comPort = port;
         board.tcType = static_cast<int>(typeCode);
-        board.cjcRefVolts = 5.0;
+        board.cjcRefVolts = defaultCjcRefVolts(*modelClass);
         // The channels the model does not send are invalid from the first line, so the logger
         // hides them and saves them hidden: written so here, its first save changes nothing.
         for (int ch = 0; ch < kChannelCount; ++ch) {

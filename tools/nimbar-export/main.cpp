@@ -1,6 +1,6 @@
 // nimbar-export: loads recording files as the data browser does and writes its text,
-// spreadsheet or CSV export. Exit status: 0 a file was written, 1 nothing could be loaded or
-// written, 2 wrong usage.
+// spreadsheet or CSV export. Exit status: 0 everything asked for was exported, 1 a file could
+// not be read (each one is named) or nothing could be written, 2 wrong usage.
 
 #include "analysis/Hdf5Export.h"
 #include "analysis/XlsxExport.h"
@@ -12,12 +12,14 @@
 #include "browser/StreamExport.h"
 #include "settings/ProgramPaths.h"
 #include "settings/RecordText.h"
+#include "settings/SettingsFile.h"
 #include "ui/browser/BrowserReport.h"
 
 #include "ProgramIdentity.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -33,6 +35,7 @@ using namespace nimbar;
 namespace {
 
 constexpr int kExitWritten = 0;
+// Also when the export was written but a file of the list could not be read.
 constexpr int kExitNothing = 1;
 constexpr int kExitUsage = 2;
 
@@ -46,46 +49,85 @@ constexpr char kHelp[] =
     "Loads recording files (.KRN) as the data browser does and writes its export.\n"
     "\n"
     "  FILE...          load these recording files, in this order\n"
-    "  --board L        range scan of board L (A..D): the files whose starting hour h has\n"
-    "                   (hdf5: several boards, as A,B,C,D, into one file)\n"
-    "  --from, --to     from <= h < to\n"
-    "  --data DIR       data directory of the range scan (default: the logger's default one)\n"
-    "  --x-axis MODE    record | elapsed | seconds (default record)\n"
-    "  --subsample N    plot every N-th record of each file, 1..100 (default 1)\n"
-    "  --subsample auto as the browser's Auto: every record up to the limit, beyond it the\n"
-    "                   envelope (each time bucket's minimum and maximum per channel), and the\n"
-    "                   statistics of every record\n"
-    "  --limit N        most records plotted (default 3600, as the browser; 0 = no limit)\n"
-    "  --smooth N       smooth every channel N times, as the browser's Smoothing (default 0)\n"
-    "  --format F       txt | xls | csv | pdf | xlsx | hdf5 (default: from the extension of\n"
-    "                   --out; .h5 and .hdf5 are hdf5)\n"
-    "  --home DIR       the logger's home: its settings file describes the channels of\n"
-    "                   recordings kept without their .CFG (xlsx, hdf5)\n"
-    "  --out FILE       the file to write; \"-\" writes txt or csv to standard output\n"
-    "  --statistics     print the statistics (as the browser's memo, with the standard\n"
-    "                   deviation) to standard output; --out is then optional\n"
-    "  --korean         Korean texts\n"
-    "\n"
-    "txt and xls are the browser's text (code page 949) and spreadsheet exports; csv is UTF-8\n"
-    "with a header row and one row per plotted record, empty cells for missing values; pdf is\n"
-    "the browser's printed report (A4 landscape, texts searchable). Points and rows are in\n"
-    "ascending time order. The load's status texts go to standard error.\n"
-    "\n"
-    "With --limit 0, txt and csv (without --smooth) are written as the files are read, in\n"
-    "memory that does not grow with the range: a month exports like an hour. A spreadsheet\n"
-    "holds at most 65534 rows; more are refused (status 1).\n"
-    "\n"
-    "xlsx and hdf5 are written as the files are read, in memory that does not grow with the\n"
-    "range; --limit counts the records of each board (0: every record). xlsx: sheet Data (time\n"
-    "as a date-time, a column per channel, missing values empty; more than 1048575 rows go on\n"
-    "to Data 2, ...) and sheet Info (board, titles, source files, time zone, each channel's\n"
-    "unit, sensor type, range and calibration). hdf5: a group per board (/A ..) with time\n"
-    "(Unix seconds UTC), values (N x 9, NaN where missing) and the same description as\n"
-    "attributes. Units, types and calibration come from the .CFG kept beside each recording\n"
-    "file, else from --home's settings file, else they are \"unknown\".\n"
-    "\n"
-    "Exit status: 0 a file was written (also after the point limit); 1 nothing could be loaded\n"
-    "or written; 2 wrong usage.\n";
+    "  --board L        range scan of board L (A..D), with --from and --to\n"
+    "  --from YYYYMMDD-HH\n"
+    "                   the first hour of the scan: files that start in it or later\n"
+    "  --to YYYYMMDD-HH the end of the scan: files that start before this hour\n"(
+        hdf5
+        : several boards, as A, B, C, D,
+          into one
+              file) "  --data DIR       data directory of the range scan (default: the logger's "
+                    "default one)\n"
+                    "  --x-axis MODE    record | elapsed | seconds (default record)\n"
+                    "  --subsample N    plot every N-th record of each file, 1..100 (default 1)\n"
+                    "  --subsample auto as the browser's Auto: every record up to the limit, "
+                    "beyond it the\n"
+                    "                   envelope (each time bucket's minimum and maximum per "
+                    "channel), and the\n"
+                    "                   statistics of every record\n"
+                    "  --limit N        most records plotted (default 3600, as the browser; 0 = no "
+                    "limit)\n"
+                    "  --smooth N       smooth every channel N times, as the browser's Smoothing "
+                    "(default 0)\n"
+                    "  --format F       txt | xls | csv | pdf | xlsx | hdf5 (default: from the "
+                    "extension of\n"
+                    "                   --out; .h5 and .hdf5 are hdf5)\n"
+                    "  --home DIR       the logger's home: its settings file describes the "
+                    "channels of\n"
+                    "                   recordings kept without their .CFG (xlsx, hdf5)\n"
+                    "  --out FILE       the file to write; \"-\" writes txt or csv to standard "
+                    "output\n"
+                    "  --statistics     print the statistics (as the browser's memo, with the "
+                    "standard\n"
+                    "                   deviation) to standard output; --out is then optional\n"
+                    "  --settings FILE  the logger's settings file (Nimbar5610.SET): the model, "
+                    "units,\n"
+                    "                   sensors and alarm limits of the board whose serial number "
+                    "the\n"
+                    "                   recording carries go into the CSV head and the pdf report\n"
+                    "  --korean         Korean texts\n"
+                    "\n"
+                    "txt and xls are the browser's text (code page 949) and spreadsheet exports; "
+                    "csv is UTF-8\n"
+                    "with a header row and one row per plotted record, times in ISO 8601 with "
+                    "their UTC\n"
+                    "offset, numbers in the shortest form that reads back to the same value, empty "
+                    "cells for\n"
+                    "missing values; pdf is the browser's printed report (A4 landscape, texts "
+                    "searchable).\n"
+                    "Points and rows are in ascending time order. The load's status texts go to "
+                    "standard\n"
+                    "error, and so does every file that could not be read, with the reason, and "
+                    "every file\n"
+                    "that ends in a cut record, with the records kept.\n"
+                    "\n"
+                    "With --limit 0, txt and csv (without --smooth) are written as the files are "
+                    "read, in\n"
+                    "memory that does not grow with the range: a month exports like an hour. A "
+                    "spreadsheet\n"
+                    "holds at most 65534 rows; more are refused (status 1).\n"
+                    "\n"
+                    "xlsx and hdf5 are written as the files are read, in memory that does not grow "
+                    "with the\n"
+                    "range; --limit counts the records of each board (0: every record). xlsx: "
+                    "sheet Data (time\n"
+                    "as a date-time, a column per channel, missing values empty; more than 1048575 "
+                    "rows go on\n"
+                    "to Data 2, ...) and sheet Info (board, titles, source files, time zone, each "
+                    "channel's\n"
+                    "unit, sensor type, range and calibration). hdf5: a group per board (/A ..) "
+                    "with time\n"
+                    "(Unix seconds UTC), values (N x 9, NaN where missing) and the same "
+                    "description as\n"
+                    "attributes. Units, types and calibration come from the .CFG kept beside each "
+                    "recording\n"
+                    "file, else from --home's settings file, else they are \"unknown\".\n"
+                    "\n"
+                    "Exit status: 0 everything asked for was exported (also after the point "
+                    "limit); 1 a file\n"
+                    "could not be read (the export holds the others) or nothing could be written; "
+                    "2 wrong\n"
+                    "usage.\n";
 
 struct Options {
     QStringList files;
@@ -95,6 +137,7 @@ struct Options {
     QString from;
     QString to;
     QString dataDirectory;
+    QString settings;
     LoadOptions load;
     int smooth = 0;
     QString format;
@@ -112,6 +155,18 @@ int usageError(const QString& why = {}) {
 void say(const QString& text) {
     if (!text.isEmpty())
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+// The load's status, then each file that gave nothing or less than it holds.
+void sayLoad(const LoadReport& report) {
+    say(report.status);
+    for (const QString& problem : report.problems)
+        say(problem);
+}
+
+// Written, but only whole when every file of the list could be read.
+int writtenStatus(const LoadReport& report) {
+    return report.unreadFiles > 0 ? kExitNothing : kExitWritten;
 }
 
 std::optional<int> number(const QString& text, int low, int high) {
@@ -190,6 +245,8 @@ QString parse(const QStringList& arguments, Options& o) {
             o.to = *v;
         } else if (a == "--data") {
             o.dataDirectory = *v;
+        } else if (a == "--settings") {
+            o.settings = *v;
         } else if (a == "--x-axis") {
             const QStringList modes{"record", "elapsed", "seconds"};
             if (!modes.contains(*v))
@@ -291,35 +348,36 @@ int streamOut(const Options& o, const QStringList& paths) {
         QSaveFile out(o.out);
         // Unbuffered: a write that the disk cuts short fails at once.
         if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            say(saveErrorText(o.out, o.load.korean));
+            say(saveErrorText(o.out, o.load.korean, out.errorString()));
             return kExitNothing;
         }
         report = streamExport(paths, o.load, format, out, data);
-        say(report.load.status);
+        sayLoad(report.load);
         if (report.load.outcome != LoadOutcome::Loaded)
             return kExitNothing;
         if (report.load.records == 0) {
-            say(noDataText(o.load.korean));
+            say(noRecordText(o.load.korean));
             return kExitNothing;
         }
         const bool written = report.written && out.commit();
-        say(written ? savedAsText(o.out, o.load.korean) : saveErrorText(o.out, o.load.korean));
+        say(written ? savedAsText(o.out, o.load.korean)
+                    : saveErrorText(o.out, o.load.korean, out.errorString()));
         if (written && o.statistics)
             printStatistics(data, o.load.korean);
-        return written ? kExitWritten : kExitNothing;
+        return written ? writtenStatus(report.load) : kExitNothing;
     }
-    say(report.load.status);
+    sayLoad(report.load);
     if (report.load.outcome != LoadOutcome::Loaded)
         return kExitNothing;
     if (report.load.records == 0) {
-        say(noDataText(o.load.korean));
+        say(noRecordText(o.load.korean));
         return kExitNothing;
     }
     if (!report.written)
         return kExitNothing;
     if (o.statistics)
         printStatistics(data, o.load.korean);
-    return kExitWritten;
+    return writtenStatus(report.load);
 }
 
 // The xlsx and hdf5 files, written as the recording files are read.
@@ -357,7 +415,7 @@ int analysisOut(const Options& o, const QStringList& paths, QDate fromDate, int 
     if (!report.error.isEmpty())
         say(o.out + ": " + report.error);
     say(report.written ? savedAsText(o.out, o.load.korean) : saveErrorText(o.out, o.load.korean));
-    return report.written ? kExitWritten : kExitNothing;
+    return report.written ? writtenStatus(report.load) : kExitNothing;
 }
 
 } // namespace
@@ -390,6 +448,15 @@ int main(int argc, char* argv[]) {
     if (o.load.korean && korean.load(":/i18n/nimbar_ko.qm"))
         QCoreApplication::installTranslator(&korean);
 
+    // What the logger's configuration tells of the recordings' devices.
+    BoardConfigs boards{};
+    if (!o.settings.isEmpty()) {
+        if (!QFileInfo(o.settings).isFile())
+            return usageError("--settings: no such file " + o.settings);
+        loadBoardSettings(o.settings, boards, "");
+        o.load.boards = &boards;
+    }
+
     QStringList paths = o.files;
     QDate fromDate, toDate;
     int fromHour = 0, toHour = 0;
@@ -401,6 +468,16 @@ int main(int argc, char* argv[]) {
                 ProgramPaths(BuildKind::Logger, {}).defaultDataDirText().constData(), 81);
         paths = scanRecordingRange(o.dataDirectory, o.board[0], fromDate, fromHour, toDate, toHour)
                     .paths;
+        // Several boards of one hdf5 file: a board without files is left out of it.
+        if (paths.isEmpty() && o.boards.size() <= 1) {
+            const auto hour = [](const QDate& date, int h) {
+                return date.toString("yyyy-MM-dd") + QString(" %1:00").arg(h, 2, 10, QChar('0'));
+            };
+            say(noRecordingInRangeText(QDir::toNativeSeparators(o.dataDirectory), o.board[0],
+                                       hour(fromDate, fromHour), hour(toDate, toHour),
+                                       o.load.korean));
+            return kExitNothing;
+        }
     }
 
     if (isAnalysisFormat(o.format))
@@ -421,11 +498,11 @@ int main(int argc, char* argv[]) {
         say(spreadsheetTooLongText(o.load.korean));
         return kExitNothing;
     }
-    say(report.status);
+    sayLoad(report);
     if (report.outcome != LoadOutcome::Loaded && report.outcome != LoadOutcome::LimitReached)
         return kExitNothing;
     if (data.points() == 0) {
-        say(noDataText(o.load.korean));
+        say(noRecordText(o.load.korean));
         return kExitNothing;
     }
     for (int pass = 0; pass < o.smooth; ++pass)
@@ -433,7 +510,7 @@ int main(int argc, char* argv[]) {
             smoothSeries(series.y);
     if (o.out.isEmpty()) {
         printStatistics(data, o.load.korean);
-        return kExitWritten;
+        return writtenStatus(report);
     }
 
     if (o.out == "-") {
@@ -442,7 +519,7 @@ int main(int argc, char* argv[]) {
             std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout) ==
                 static_cast<std::size_t>(bytes.size()) &&
             std::fflush(stdout) == 0;
-        return written ? kExitWritten : kExitNothing;
+        return written ? writtenStatus(report) : kExitNothing;
     }
     ExportResult result;
     if (o.format == "pdf")
@@ -456,5 +533,5 @@ int main(int argc, char* argv[]) {
     say(result.status);
     if (result.written && o.statistics)
         printStatistics(data, o.load.korean);
-    return result.written ? kExitWritten : kExitNothing;
+    return result.written ? writtenStatus(report) : kExitNothing;
 }

@@ -4,19 +4,32 @@
 // Instead of ports and a wall clock, each second of the demo is handed to the main timer as
 // the devices would have sent it (the karnsim demo profile), with the window's clock set to
 // match, so that minutes of charting take a moment and every run draws the same pictures.
+// Then the data browser draws DAQ1's recording of those minutes, and its printed report is
+// drawn as the page would print.
 #include "SimDevice.h"
 #include "SimOptions.h"
 #include "settings/BoardConfig.h"
+#include "settings/ModelClass.h"
 #include "settings/ProgramPaths.h"
 #include "settings/RecordText.h"
 #include "settings/SettingsFile.h"
+#include "ui/browser/ReportPainter.h"
+#include "ui/browser/TFormB.h"
 #include "ui/main/LiveChart.h"
 #include "ui/main/TForm1.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 #include <cstring>
@@ -31,7 +44,8 @@ constexpr char kUsage[] =
     "Usage: nimbar-screenshots --out DIR [--korean] [--seconds N]\n"
     "Runs the logger's window offscreen on the demo plant of scripts/run (KARN-5610, 5400,\n"
     "5800 and 5600; CH2 of DAQ1 rises above its high limit every four minutes) for N seconds\n"
-    "of demo time (default 345) and writes DIR/daq1.png .. DIR/daq4.png, one per board page.\n"
+    "of demo time (default 345) and writes DIR/daq1.png .. DIR/daq4.png, one per board page,\n"
+    "DIR/browser.png (the data browser on DAQ1's recording) and DIR/report.png (its report).\n"
     "Run it with QT_QPA_PLATFORM=offscreen.\n";
 
 constexpr const char* kModels[kBoardCount] = {"KARN-5610", "KARN-5400", "KARN-5800", "KARN-5600"};
@@ -51,11 +65,54 @@ void writeDemoSettings(const QString& file, const QString& dataDir, bool english
         setFieldText(board.model, kModels[b]);
         board.comPort = 0;
         board.tcType = 1; // K
-        board.cjcRefVolts = 5.0;
+        board.cjcRefVolts = defaultCjcRefVolts(modelClassOf(kModels[b]).value_or(0));
         for (int ch = 0; ch < kChannelCount; ++ch)
             board.channelType[ch] = 1;
     }
     saveBoardSettings(file, boards);
+}
+
+// The browser on DAQ1's recording of the demo, and the report it prints, as PNG files.
+int drawBrowserAndReport(TForm1& window, const QString& out, int seconds) {
+    // The records reach the file on the writer's thread: wait for the last one.
+    const QString recording = window.dataDirectory() + "/20260315/A/100000.KRN";
+    for (int i = 0; i < 200 && QFileInfo(recording).size() < 544 + 80 * (seconds + 1); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(25);
+    }
+    TFormB browser(&window, window.korean(), window.dataDirectory());
+    browser.setBoardConfigs(window.boards());
+    QImage page;
+    browser.setPreviewOpener([&](QPrintPreviewDialog&) {
+        const TFormQ* report = browser.findChildren<TFormQ*>().last();
+        // A4 landscape at 150 dpi, the band inside its 10 mm margins.
+        constexpr double kDotsPerMm = 150 / 25.4;
+        page = QImage(qRound(297 * kDotsPerMm), qRound(210 * kDotsPerMm), QImage::Format_RGB32);
+        page.setDotsPerMeterX(qRound(kDotsPerMm * 1000));
+        page.setDotsPerMeterY(qRound(kDotsPerMm * 1000));
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        painter.translate(10 * kDotsPerMm, 10 * kDotsPerMm);
+        paintReport(painter, report->form(), report->picture());
+    });
+    browser.show();
+    browser.findChild<QDateEdit*>("DateTimePicker1")->setDate(QDate(2026, 3, 15));
+    browser.findChild<QDateEdit*>("DateTimePicker2")->setDate(QDate(2026, 3, 15));
+    browser.findChild<QSpinBox*>("UDStart")->setValue(10);
+    browser.findChild<QSpinBox*>("UDEnd")->setValue(11);
+    browser.findChild<QPushButton*>("BtnDraw")->click();
+    QCoreApplication::processEvents();
+    browser.chart()->replot();
+    const QString shot = QDir(out).filePath("browser.png");
+    if (!browser.grab().save(shot))
+        return fail("cannot write " + shot);
+    std::printf("%s\n", qPrintable(shot));
+    browser.findChild<QPushButton*>("BtPrint")->click();
+    const QString report = QDir(out).filePath("report.png");
+    if (page.isNull() || !page.save(report))
+        return fail("cannot write " + report);
+    std::printf("%s\n", qPrintable(report));
+    return 0;
 }
 
 } // namespace
@@ -137,5 +194,5 @@ int main(int argc, char** argv) {
             return fail("cannot write " + file);
         std::printf("%s\n", qPrintable(file));
     }
-    return 0;
+    return drawBrowserAndReport(window, out, seconds);
 }

@@ -46,8 +46,17 @@ BrowserChart::BrowserChart(QWidget* parent) : QCustomPlot(parent) {
     yAxis->setLabel("y");
     legend->setVisible(true);
     legend->setFont(QFont(font().family(), 7));
+    // Below the plot, never over it: a peak at the edge stays in sight, on screen and on paper.
+    plotLayout()->addElement(2, 0, legend);
+    plotLayout()->setRowStretchFactor(2, 0.001);
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    legend->setWrap(kChannelCount);
+    legend->setMargins(QMargins(4, 1, 4, 1));
+    legend->setBorderPen(Qt::NoPen);
     setNoAntialiasingOnDrag(true);
-    setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    // The wheel zooms; a drag zooms into its rectangle, a Ctrl+drag pans (below).
+    setInteractions(QCP::iRangeZoom);
+    setSelectionRectMode(QCP::srmZoom);
     setPlottingHint(QCP::phFastPolylines, true);
     for (int i = 0; i < kChannelCount; ++i) {
         const SeriesStyle& style = kStyles[i];
@@ -63,16 +72,49 @@ BrowserChart::BrowserChart(QWidget* parent) : QCustomPlot(parent) {
 }
 
 // Wide patterned lines through thousands of points take the raster engine seconds to stroke,
-// time in which the live side would wait; dense charts draw their patterns one pixel wide.
+// time in which the live side would wait: dense charts drop the pattern, never the colour or
+// the width, so that every channel stays visible on paper.
 void BrowserChart::applyPens(bool dense) {
     for (int i = 0; i < kChannelCount; ++i) {
         const SeriesStyle& style = kStyles[i];
-        const bool thin = dense && style.line != Qt::SolidLine;
-        QPen pen(QColor(style.colour), thin ? 1 : style.width);
-        pen.setStyle(style.line);
-        pen.setCosmetic(thin);
+        QPen pen(QColor(style.colour), style.width);
+        pen.setStyle(dense ? Qt::SolidLine : style.line);
         graph(i)->setPen(pen);
     }
+}
+
+// A drag draws a rectangle and zooms into it; with Ctrl held it pans the chart. The mode is set
+// before the chart sees the press.
+void BrowserChart::mousePressEvent(QMouseEvent* event) {
+    const bool left = event->button() == Qt::LeftButton;
+    const bool pan = left && (event->modifiers() & Qt::ControlModifier);
+    setSelectionRectMode(left && !pan ? QCP::srmZoom : QCP::srmNone);
+    m_panning = pan && insidePlot(event->pos());
+    if (m_panning) {
+        m_panFrom = event->position();
+        m_panX = xAxis->range();
+        m_panY = yAxis->range();
+    }
+    QCustomPlot::mousePressEvent(event);
+}
+
+void BrowserChart::mouseMoveEvent(QMouseEvent* event) {
+    if (m_panning && (event->buttons() & Qt::LeftButton)) {
+        // The ranges of the press moved by the pointer's way, in axis units.
+        const double dx =
+            xAxis->pixelToCoord(m_panFrom.x()) - xAxis->pixelToCoord(event->position().x());
+        const double dy =
+            yAxis->pixelToCoord(m_panFrom.y()) - yAxis->pixelToCoord(event->position().y());
+        xAxis->setRange(m_panX.lower + dx, m_panX.upper + dx);
+        yAxis->setRange(m_panY.lower + dy, m_panY.upper + dy);
+        replot(QCustomPlot::rpQueuedReplot);
+    }
+    QCustomPlot::mouseMoveEvent(event);
+}
+
+void BrowserChart::mouseReleaseEvent(QMouseEvent* event) {
+    m_panning = false;
+    QCustomPlot::mouseReleaseEvent(event);
 }
 
 void BrowserChart::setXIsDateTime(bool dateTime) {
@@ -124,12 +166,38 @@ void BrowserChart::showData(const BrowserDataSet& data) {
         graph(i)->data()->set(points, true);
         graph(i)->setName(s.title);
     }
+    showLimits(data);
     replot(QCustomPlot::rpQueuedReplot);
+}
+
+void BrowserChart::showLimits(const BrowserDataSet& data) {
+    for (auto& lines : m_limits) {
+        for (QCPItemStraightLine* line : lines)
+            removeItem(line);
+        lines.clear();
+    }
+    if (!data.board)
+        return;
+    for (int i = 1; i < data.channelCount; ++i) {
+        const ChannelFacts& facts = data.board->channels[static_cast<std::size_t>(i)];
+        if (!facts.alarm)
+            continue;
+        QPen pen(QColor(kStyles[i].colour), 1, Qt::DashLine);
+        for (const double limit : {facts.high, facts.low}) {
+            auto* line = new QCPItemStraightLine(this); // owned by the chart
+            line->setPen(pen);
+            line->point1->setCoords(0, limit);
+            line->point2->setCoords(1, limit);
+            line->setVisible(graph(i)->visible());
+            m_limits[static_cast<std::size_t>(i)].push_back(line);
+        }
+    }
 }
 
 void BrowserChart::clearSeries() {
     for (int i = 0; i < kChannelCount; ++i)
         graph(i)->data()->clear();
+    showLimits(BrowserDataSet());
     replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -146,6 +214,8 @@ QString BrowserChart::chartTitle() const {
 
 void BrowserChart::setSeriesVisible(int series, bool visible) {
     graph(series)->setVisible(visible);
+    for (QCPItemStraightLine* line : m_limits[static_cast<std::size_t>(series)])
+        line->setVisible(visible);
     // The legend lists the shown series in their order.
     legend->clearItems();
     for (int i = 0; i < kChannelCount; ++i)

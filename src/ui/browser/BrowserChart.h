@@ -5,6 +5,7 @@
 #include <qcustomplot.h>
 
 #include <array>
+#include <vector>
 
 namespace nimbar {
 
@@ -16,7 +17,7 @@ public:
     explicit BrowserChart(QWidget* parent = nullptr);
 
     // Puts the data set's points, titles and axis format on the chart; the lines break at the
-    // data set's breaks.
+    // data set's breaks. The alarm limits the data set knows are drawn as thin lines.
     void showData(const BrowserDataSet& data);
     void clearSeries();
     void setTitles(const QString& chart, const QString& xAxis, const QString& yAxis);
@@ -40,14 +41,28 @@ public:
     // Each end of both axes moves in by (percent - 100) % of the range: 110 zooms in, 90 out.
     void zoomPercent(double percent);
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
 private:
     double keyOf(double x) const;
     double xOfKey(double key) const;
     void applyPens(bool dense);
 
+    void showLimits(const BrowserDataSet& data);
+
     std::array<QCPScatterStyle, kChannelCount> m_markers;
+    // The alarm limits of each channel, thin lines shown with their series.
+    std::array<std::vector<QCPItemStraightLine*>, kChannelCount> m_limits;
     QCPTextElement* m_title = nullptr;
     bool m_dateTime = true;
+    // A Ctrl+drag: where it began and the ranges then.
+    bool m_panning = false;
+    QPointF m_panFrom;
+    QCPRange m_panX;
+    QCPRange m_panY;
 };
 
 } // namespace nimbar

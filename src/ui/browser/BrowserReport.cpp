@@ -14,7 +14,7 @@ ExportResult ExportBrowserPdf(const BrowserDataSet& data, const QString& fileNam
     ReportForm form;
     if (korean)
         TFormQ::setKoreanCaptions(form);
-    fillReportHeader(form, data, toDateTimeValue(QDateTime::currentDateTime()));
+    fillReportHeader(form, data, toDateTimeValue(QDateTime::currentDateTime()), korean);
 
     BrowserChart chart;
     chart.showData(data);

@@ -432,7 +432,18 @@ void TFormB::BtnDrawClick() {
     if (!scan.lastDirectory.isEmpty())
         showDirectory(scan.lastDirectory);
     showStatus(loadingText(m_korean, true));
-    LoadFiles(scan.paths);
+    if (scan.paths.isEmpty()) {
+        // Where it looked and for what: an empty chart has a reason the user can act on.
+        const auto hour = [](const QDate& date, int h) {
+            return date.toString("yyyy-MM-dd") + QString(" %1:00").arg(h, 2, 10, QChar('0'));
+        };
+        showStatus(noRecordingInRangeText(QDir::toNativeSeparators(m_dataDirectory),
+                                          m_board->currentText().at(0),
+                                          hour(m_startDate->date(), m_startHour->value()),
+                                          hour(m_endDate->date(), m_endHour->value()), m_korean));
+    } else {
+        LoadFiles(scan.paths);
+    }
     EnableTools(true);
 }
 
@@ -465,6 +476,7 @@ void TFormB::LoadFiles(const QStringList& paths) {
     options.korean = m_korean;
     options.automatic = m_autoSubsampling->isChecked();
     options.subsampling = m_subsampling->value();
+    options.boards = m_boards ? &*m_boards : nullptr;
     m_detail.clear();
     if (!paths.isEmpty()) {
         m_chart->clearSeries();
@@ -477,11 +489,11 @@ void TFormB::LoadFiles(const QStringList& paths) {
         return !m_closing;
     });
     if (report.outcome == LoadOutcome::NoData) {
-        showStatus(report.status);
+        showStatus(report.statusLine());
         return;
     }
     if (report.outcome == LoadOutcome::OpenFailed || report.outcome == LoadOutcome::Unsupported) {
-        showStatus(report.status);
+        showStatus(report.statusLine());
         return;
     }
     m_loadedPaths = paths;
@@ -503,7 +515,7 @@ void TFormB::LoadFiles(const QStringList& paths) {
         m_chart->zoomPercent(95);
     }
     if (report.outcome != LoadOutcome::Aborted)
-        showStatus(report.status);
+        showStatus(report.statusLine());
 }
 
 void TFormB::LoadDetail() {
@@ -525,6 +537,7 @@ void TFormB::loadPart(const TimeWindow& window) {
     options.automatic = true;
     options.window = window;
     options.knownSpans = m_detail.spans;
+    options.boards = m_boards ? &*m_boards : nullptr;
     const LoadReport report = nimbar::LoadFiles(m_detail.paths, m_data, options, [this] {
         QCoreApplication::processEvents();
         return !m_closing;
@@ -532,14 +545,14 @@ void TFormB::loadPart(const TimeWindow& window) {
     if (report.outcome != LoadOutcome::Loaded || !m_data.summary) {
         m_detail.clear();
         m_chart->clearSeries();
-        showStatus(report.status);
+        showStatus(report.statusLine());
         return;
     }
     m_detail.loaded = window;
     m_detail.envelope = m_data.summary->envelope;
     // The axes stay where the user put them; a zoom made meanwhile is read in its turn.
     redraw();
-    showStatus(report.status);
+    showStatus(report.statusLine());
     m_detailTimer->start();
 }
 

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -51,6 +52,9 @@ public:
     void setSettingsFile(const QString& path) { m_settingsPath = path; }
     // How the report's print preview is opened; by default modally.
     void setPreviewOpener(TFormQ::PreviewOpener opener) { m_previewOpener = std::move(opener); }
+    // The boards' configurations: what they say of a loaded recording of their device (model,
+    // units, sensors, alarm limits) goes on the chart, the report and the exports.
+    void setBoardConfigs(const BoardConfigs& boards) { m_boards = boards; }
 
     // Handlers.
     void BtCloseClick();
@@ -111,6 +115,7 @@ private:
     QStringList m_loadedPaths; // the files of the last load, for the analysis files
     QString m_settingsPath;    // the program's settings file, for recordings without a .CFG
     TFormQ::PreviewOpener m_previewOpener;
+    std::optional<BoardConfigs> m_boards;
     DetailRange m_detail;
     bool m_settingRange = false;
 

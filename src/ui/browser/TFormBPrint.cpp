@@ -17,7 +17,7 @@ void TFormB::BtPrintClick() {
     ReportForm& form = report->form();
     if (m_korean)
         TFormQ::setKoreanCaptions(form);
-    fillReportHeader(form, m_data, toDateTimeValue(QDateTime::currentDateTime()));
+    fillReportHeader(form, m_data, toDateTimeValue(QDateTime::currentDateTime()), m_korean);
     report->setPicture(TFormQ::chartPicture(*m_chart));
     std::array<bool, kChannelCount> reported{};
     for (int i = 1; i < kChannelCount; ++i)

@@ -158,12 +158,12 @@ void TForm1::Chart1MouseMove(int b, const QPoint& position) {
 
 void TForm1::RefreshValuePanels(int b) {
     const BoardRuntime& runtime = runtimes()[b];
-    const int lastChannel = channelCountOf(runtime.modelClass) - 1;
-    for (int ch = 1; ch < kChannelCount; ++ch) {
-        const int decimals = ch == lastChannel ? 3 : 2;
-        m_controls[b].valueEdit[ch]->setText(
-            QString::asprintf(decimals == 3 ? "%7.3f " : "%7.2f ", runtime.values[ch]));
-    }
+    // Every channel alike; one the model does not send shows "-", not a made-up -0.00.
+    const int channels = channelCountOf(runtime.modelClass);
+    for (int ch = 1; ch < kChannelCount; ++ch)
+        m_controls[b].valueEdit[ch]->setText(ch < channels
+                                                 ? QString::asprintf("%7.2f ", runtime.values[ch])
+                                                 : QString::asprintf("%7s ", "-"));
 }
 
 void TForm1::Chk01Click(int b, int ch) {

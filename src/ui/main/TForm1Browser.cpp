@@ -25,6 +25,7 @@ void TForm1::BtBrowser1Click() {
     // The logger's settings describe recordings kept without their configuration record.
     if (buildKind() == BuildKind::Logger)
         browser.setSettingsFile(paths().settingsFile());
+    browser.setBoardConfigs(boards());
     if (m_browserHook)
         m_browserHook(browser);
     browser.exec();

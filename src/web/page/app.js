@@ -110,6 +110,32 @@
         return value.toFixed(unit === 'mV' ? 3 : 2) + ' ' + unit;
     }
 
+    // The alarm limits of the shown channels, thin dashed lines across the plot.
+    const alarmLines = {
+        id: 'alarmLines',
+        afterDatasetsDraw(chart, args, options) {
+            const { ctx, chartArea, scales } = chart;
+            ctx.save();
+            ctx.lineWidth = 1;
+            ctx.setLineDash([4, 3]);
+            for (const c of options.channels || []) {
+                for (const limit of [c.alarmLow, c.alarmHigh]) {
+                    if (limit === null || limit === undefined)
+                        continue;
+                    const y = scales.y.getPixelForValue(limit);
+                    if (y < chartArea.top || y > chartArea.bottom)
+                        continue;
+                    ctx.strokeStyle = COLORS[c.channel];
+                    ctx.beginPath();
+                    ctx.moveTo(chartArea.left, y);
+                    ctx.lineTo(chartArea.right, y);
+                    ctx.stroke();
+                }
+            }
+            ctx.restore();
+        },
+    };
+
     function makeChart(canvas, board) {
         const datasets = board.shown.map((c) => ({
             label: c.name,
@@ -122,6 +148,7 @@
         }));
         return new Chart(canvas, {
             type: 'line',
+            plugins: [alarmLines],
             data: { datasets: datasets },
             options: {
                 animation: false,
@@ -141,6 +168,7 @@
                     y: { ticks: { maxTicksLimit: 6 } },
                 },
                 plugins: {
+                    alarmLines: { channels: board.shown },
                     legend: { position: 'bottom', labels: { boxWidth: 10, boxHeight: 10 } },
                     tooltip: { callbacks: { title: (items) => longTime(items[0].parsed.x) } },
                 },
@@ -200,7 +228,10 @@
         section.append(box);
         main.append(section);
 
-        const board = { info: info, shown: shown, rows: rows, time: time, chart: null, step: 60000 };
+        const board = {
+            info: info, shown: shown, rows: rows, time: time, chart: null, step: 60000,
+            steps: [], interval: 0,
+        };
         board.chart = makeChart(canvas, board);
         return board;
     }
@@ -221,6 +252,31 @@
         board.time.textContent = longTime(Date.parse(line.time));
     }
 
+    // A stop of the logger (no line for more than five recording intervals) breaks the lines,
+    // as in the browser: the interval is the median of the steps seen first.
+    const BREAK_INTERVALS = 5;
+    const STEP_SAMPLES = 64;
+    function learnStep(board, step) {
+        if (!(step > 0) || board.steps.length >= STEP_SAMPLES)
+            return;
+        board.steps.push(step);
+        const sorted = board.steps.slice().sort((a, b) => a - b);
+        board.interval = sorted[Math.floor(sorted.length / 2)];
+    }
+    function isBreak(board, before, after) {
+        return board.interval > 0 && after - before > BREAK_INTERVALS * board.interval;
+    }
+    function withBreaks(board, data) {
+        const out = [];
+        for (const p of data) {
+            const last = out.length ? out[out.length - 1] : null;
+            if (last && last.y !== null && p.y !== null && isBreak(board, last.x, p.x))
+                out.push({ x: (last.x + p.x) / 2, y: null });
+            out.push(p);
+        }
+        return out;
+    }
+
     function trim(data, now) {
         let old = 0;
         while (old < data.length && data[old].x < now - HOUR)
@@ -231,10 +287,17 @@
 
     function addLine(board, line) {
         const x = Date.parse(line.time);
+        if (board.lastX !== undefined && x > board.lastX) {
+            learnStep(board, x - board.lastX);
+        }
+        const stopped = board.lastX !== undefined && isBreak(board, board.lastX, x);
+        board.lastX = Math.max(board.lastX === undefined ? x : board.lastX, x);
         board.chart.data.datasets.forEach((set, i) => {
             const data = set.data;
             if (data.length && data[data.length - 1].x >= x)
                 return;
+            if (stopped && data.length)
+                data.push({ x: (data[data.length - 1].x + x) / 2, y: null });
             data.push({ x: x, y: line.values[board.shown[i].channel] });
             trim(data, x);
         });
@@ -258,10 +321,10 @@
         });
     }
 
-    // "2026-12-11 14:30:01" as the local time it names.
+    // "2026-12-11T14:30:01+09:00", the time and the offset of the clock that took it.
     function csvTime(text) {
-        const m = /^(\d+)-(\d+)-(\d+) (\d+):(\d+):(\d+)$/.exec(text);
-        return m ? new Date(+m[1], m[2] - 1, +m[3], +m[4], +m[5], +m[6]).getTime() : NaN;
+        return /^\d+-\d+-\d+T\d+:\d+:\d+(\.\d+)?([+-]\d\d:\d\d|Z)$/.test(text)
+            ? Date.parse(text) : NaN;
     }
 
     async function loadHistory(board, own) {
@@ -274,11 +337,15 @@
             return;
         const lines = text.split('\r\n');
         const points = board.shown.map(() => []);
+        let previous;
         for (let i = 1; i < lines.length; ++i) {
             const fields = lines[i].split(',');
             const x = csvTime(fields[0]);
             if (isNaN(x))
                 continue;
+            if (previous !== undefined)
+                learnStep(board, x - previous);
+            previous = x;
             board.shown.forEach((c, k) => {
                 const cell = fields[c.channel + 1];
                 points[k].push({ x: x, y: cell === undefined || cell === '' ? null : +cell });
@@ -287,7 +354,7 @@
         // Lines that came live while the history loaded stay; the history goes before them.
         board.chart.data.datasets.forEach((set, k) => {
             const first = set.data.length ? set.data[0].x : Infinity;
-            set.data = points[k].filter((p) => p.x < first).concat(set.data);
+            set.data = withBreaks(board, points[k].filter((p) => p.x < first).concat(set.data));
             trim(set.data, Date.now());
         });
         scheduleDraw(board);

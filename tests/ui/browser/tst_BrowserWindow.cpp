@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -145,7 +146,9 @@ private slots:
             QVERIFY2(f.findChild<QObject*>(name), name);
         // No recording yet: nothing qualifies.
         w.find<QPushButton>("BtnDraw")->click();
-        QCOMPARE(f.statusText(), QString("No data!!"));
+        QVERIFY2(f.statusText().startsWith("No data!! No recording file of board A from ") &&
+                     f.statusText().endsWith(QDir::toNativeSeparators(w.data.path())),
+                 qPrintable(f.statusText()));
         QVERIFY(w.find<QPushButton>("BtZoomIn")->isEnabled());
         // The save dialog starts in the data directory.
         QCOMPARE(w.find<QFileDialog>("SaveDialog1")->directory().absolutePath(),
@@ -178,16 +181,17 @@ private slots:
         auto* files = w.find<QListWidget>("FileListBox1");
         QCOMPARE(files->count(), 2); // the scanned day directory is shown
 
-        // The 7-channel memo still lists nine channels.
+        // The 7-channel memo lists the seven channels the recording has, no made-up rows.
         f.GetAverage1Click();
         auto* memo = w.find<QPlainTextEdit>("Memo1");
         QVERIFY(memo->isVisible() || !memo->isHidden());
         const QStringList lines = memo->toPlainText().split('\n');
-        QCOMPARE(lines.size(), 13);
+        QCOMPARE(lines.size(), 11);
         QCOMPARE(lines[0], QString("Basic Statistic Properties"));
         QCOMPARE(lines[1], QString(38, '-'));
-        QCOMPARE(lines[9], QString("CH7: Count=0,  Average=0.00, Max=0.00, Min=0.00"));
-        QCOMPARE(lines[12], QString("Doubleclick on the memo to close it."));
+        QVERIFY(lines[8].startsWith("CH6: Count=3, "));
+        QCOMPARE(lines[9], QString(38, '-'));
+        QCOMPARE(lines[10], QString("Doubleclick on the memo to close it."));
         f.Memo1DblClick();
         QVERIFY(memo->isHidden());
 
@@ -369,6 +373,50 @@ private slots:
         QCOMPARE(f.statusText(), QString());
     }
 
+    // A drag zooms into the rectangle drawn; with Ctrl it pans, keeping the range's size.
+    void dragZoomsIntoTheRectangle() {
+        Window w;
+        QVERIFY(!writeRows(w.data, "100000.KRN", {row(0), row(10), row(20)}).isEmpty());
+        w.draw();
+        BrowserChart* chart = w.form->chart();
+        chart->resize(800, 500);
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        const QCPRange before = chart->xAxis->range();
+        QPoint from;
+        QPoint to;
+        // A quarter into the plot to its middle, wherever the axes' labels put the plot.
+        const auto place = [&] {
+            const QRect plot = chart->axisRect()->rect();
+            from = plot.topLeft() + QPoint(plot.width() / 4, plot.height() / 4);
+            to = plot.topLeft() + QPoint(plot.width() / 2, plot.height() * 3 / 4);
+        };
+        place();
+        // The events a mouse sends, the button held while it moves.
+        const auto drag = [&](Qt::KeyboardModifiers keys) {
+            const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                                  Qt::MouseButtons held) {
+                QMouseEvent event(type, at, chart->mapToGlobal(at), button, held, keys);
+                QApplication::sendEvent(chart, &event);
+            };
+            send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+            send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+            send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        };
+        drag(Qt::NoModifier);
+        const QCPRange zoomed = chart->xAxis->range();
+        QVERIFY2(zoomed.size() < before.size() * 0.3 && zoomed.lower > before.lower,
+                 qPrintable(QString("%1 of %2").arg(zoomed.size()).arg(before.size())));
+
+        chart->replot(QCustomPlot::rpImmediateRefresh);
+        place();
+        QVERIFY(chart->insidePlot(from));
+        drag(Qt::ControlModifier);
+        QVERIFY(std::fabs(chart->xAxis->range().size() - zoomed.size()) < 1e-6 * zoomed.size());
+        QVERIFY2(chart->xAxis->range().lower < zoomed.lower,
+                 qPrintable(QString::number(chart->xAxis->range().lower - zoomed.lower)));
+    }
+
     void titleDialogChangesTheTitles() {
         Window w;
         QVERIFY(!writeRows(w.data, "100000.KRN", {row(0)}).isEmpty());
@@ -408,7 +456,9 @@ private slots:
                  QString("경과 시간 (sec)"));
         QCOMPARE(w.form->chart()->xAxis->label(), QString("기록시각(시:분:초)"));
         w.find<QPushButton>("BtnDraw")->click();
-        QCOMPARE(w.form->statusText(), QString("해당하는 내용이 없습니다."));
+        QVERIFY(w.form->statusText().startsWith(QString("해당하는 내용이 없습니다. ") +
+                                                QDir::toNativeSeparators(w.data.path()) +
+                                                QString("에 A 보드의 ")));
         // The date pickers' calendars name the months in Korean.
         for (const char* name : {"DateTimePicker1", "DateTimePicker2"}) {
             const QCalendarWidget* calendar = w.find<QDateEdit>(name)->calendarWidget();

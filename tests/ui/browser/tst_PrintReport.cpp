@@ -3,6 +3,10 @@
 #include "RecordingFiles.h"
 #include "browser/ChannelStatistics.h"
 #include "browser/RangeScan.h"
+#include "browser/RecordingLoader.h"
+#include "settings/BoardConfig.h"
+#include "ui/browser/BrowserChart.h"
+#include "ui/browser/ReportPainter.h"
 #include "ui/browser/TFormB.h"
 #include "ui/browser/TFormQ.h"
 
@@ -18,7 +22,9 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <cmath>
 #include <cstring>
+#include <optional>
 
 using namespace nimbar;
 using recfiles::Layout;
@@ -60,6 +66,54 @@ QByteArray run(const QString& program, const QStringList& arguments, int* status
     return process.readAllStandardOutput() + process.readAllStandardError();
 }
 
+// A record-time data set of nine channels, one point a second from 10:00 of kDay.
+BrowserDataSet dataSet(int points, const std::function<double(int channel, int k)>& value) {
+    BrowserDataSet data;
+    data.startTime = recfiles::dayValue(kDay, 10);
+    for (int i = 0; i < kChannelCount; ++i) {
+        BrowserSeries& s = data.series[static_cast<std::size_t>(i)];
+        s.title = QString("CH%1").arg(i);
+        for (int k = 0; k < points; ++k) {
+            s.x.push_back(data.startTime + k / 86400.0);
+            s.y.push_back(value(i, k));
+        }
+    }
+    return data;
+}
+
+// The report's chart picture, and the chart laid out as the picture was drawn (at half its
+// pixels), so that its coordinates can be found in the picture.
+QImage reportPicture(BrowserChart& chart, const BrowserDataSet& data) {
+    chart.showData(data);
+    chart.setMarkersVisible(false);
+    for (int i = 0; i < kChannelCount; ++i)
+        chart.setSeriesVisible(i, true);
+    chart.undoZoom();
+    chart.zoomPercent(95);
+    const QImage picture = TFormQ::chartPicture(chart);
+    chart.setViewport(QRect(0, 0, picture.width() / 2, picture.height() / 2));
+    chart.replot(QCustomPlot::rpImmediateRefresh);
+    return picture;
+}
+
+bool near(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+               std::abs(qBlue(a) - qBlue(b)) <
+           60;
+}
+
+int pixelsOf(const QImage& image, QRgb colour, const QRect& area) {
+    int count = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x)
+            count += near(image.pixel(x, y), colour);
+    return count;
+}
+
+QRect twice(const QRectF& r) {
+    return QRectF(r.topLeft() * 2, r.size() * 2).toAlignedRect();
+}
+
 } // namespace
 
 class PrintReportTest : public QObject {
@@ -73,9 +127,12 @@ class PrintReportTest : public QObject {
         TFormQ* report = nullptr;
 
         explicit Browser(const QByteArray& serial, bool korean = false,
-                         const std::function<void(QByteArray&)>& edit = {}) {
+                         const std::function<void(QByteArray&)>& edit = {},
+                         const std::optional<BoardConfigs>& boards = {}) {
             writeFile(data, serial, edit);
             form = std::make_unique<TFormB>(nullptr, korean, data.path());
+            if (boards)
+                form->setBoardConfigs(*boards);
             form->setPreviewOpener([this](QPrintPreviewDialog& dialog) {
                 report = qobject_cast<TFormQ*>(form->findChildren<TFormQ*>().last());
                 QVERIFY(!dialog.isVisible());
@@ -191,6 +248,111 @@ private slots:
                                         "부", "메모", "최소값", "최대값", "평균값", "표준편차"}));
     }
 
+    // An excursion at the right edge of an hour: its peak is drawn, and no legend lies on it.
+    void peakAtTheEdgeIsNotUnderTheLegend() {
+        const int points = 3600;
+        const BrowserDataSet data = dataSet(
+            points, [&](int i, int k) { return i == 1 && k == points - 1 ? 124.87 : 20.0 + i; });
+        BrowserChart chart;
+        const QImage picture = reportPicture(chart, data);
+        const QCPGraphData last = *(chart.graph(1)->data()->end() - 1);
+        const QPointF peak = chart.graph(1)->coordsToPixels(last.key, last.value) * 2;
+        const QRect legend = twice(chart.legend->outerRect());
+        QVERIFY2(!legend.adjusted(-4, -4, 4, 4).contains(peak.toPoint()),
+                 qPrintable(QString("peak at %1,%2").arg(peak.x()).arg(peak.y())));
+        QVERIFY(!legend.intersects(twice(chart.axisRect()->rect())));
+        const QRect around(peak.toPoint() - QPoint(4, 4), QSize(9, 9));
+        QVERIFY2(pixelsOf(picture, 0xED1C24, around) > 4, "the peak is not drawn");
+
+        // And on the page: the picture goes into the report whole.
+        ReportForm form;
+        QImage page(QSize(1123, 794), QImage::Format_RGB32); // A4 at 96 dpi
+        page.setDotsPerMeterX(3780);
+        page.setDotsPerMeterY(3780);
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            paintReport(painter, form, picture);
+        }
+        const QRectF box = form.imageBox();
+        const double scale = 96 / 25.4 * box.width() / picture.width();
+        const QPoint onPage = (QPointF(box.topLeft() * 96 / 25.4) + peak * scale).toPoint();
+        QVERIFY(pixelsOf(page, 0xED1C24, QRect(onPage - QPoint(3, 3), QSize(7, 7))) > 0);
+    }
+
+    // Thousands of points: every channel, patterned or not, keeps its colour and width.
+    void denseChannelsStayVisible() {
+        const BrowserDataSet data =
+            dataSet(3600, [](int i, int k) { return 10.0 * i + 3.0 * std::sin(k / 40.0); });
+        BrowserChart chart;
+        const QImage picture = reportPicture(chart, data);
+        const QRect plot = twice(chart.axisRect()->rect());
+        constexpr QRgb kColours[] = {0x0449BB, 0xED1C24, 0x009600, 0xC602B6, 0x5D5151,
+                                     0xEC9123, 0x21AEA0, 0x400080, 0x808000};
+        for (int i = 0; i < kChannelCount; ++i) {
+            const int covered = pixelsOf(picture, kColours[i], plot);
+            QVERIFY2(covered > plot.width() * 3 / 2,
+                     qPrintable(QString("CH%1 covers %2 pixels").arg(i).arg(covered)));
+        }
+    }
+
+    // The default fixed factor over an hour in which the logger was stopped: no line crosses it.
+    void fixedFactorBreaksAtAStop() {
+        QTemporaryDir data;
+        const QString ten = dayDirectory(data.path(), kDay, 'A') + "/100000.KRN";
+        const QString twelve = dayDirectory(data.path(), kDay, 'A') + "/120000.KRN";
+        const double start = recfiles::dayValue(kDay, 10);
+        QVERIFY(recfiles::write(ten, Layout::Current, "A4", start, start, 60));
+        QVERIFY(recfiles::write(twelve, Layout::Current, "A4", start, recfiles::dayValue(kDay, 12),
+                                60));
+        for (const int factor : {1, 3}) {
+            BrowserDataSet set;
+            LoadOptions options;
+            options.subsampling = factor;
+            QCOMPARE(LoadFiles({ten, twelve}, set, options).outcome, LoadOutcome::Loaded);
+            QCOMPARE(set.breaks.size(), std::size_t(1));
+            QVERIFY(set.breaks[0] > recfiles::dayValue(kDay, 10, 1));
+            QVERIFY(set.breaks[0] < recfiles::dayValue(kDay, 12));
+            BrowserChart chart;
+            chart.showData(set);
+            // Between the last point before the stop and the first after it lies a gap.
+            const auto points = chart.graph(1)->data();
+            int gaps = 0;
+            for (auto p = points->constBegin(); p != points->constEnd(); ++p)
+                gaps += std::isnan(p->value);
+            QCOMPARE(gaps, 1);
+        }
+    }
+
+    // The configuration of the recording's device tells what was measured: on the page, and as
+    // thin alarm-limit lines on the chart; another device's configuration tells nothing.
+    void reportSaysWhatWasMeasured() {
+        BoardConfigs boards{};
+        fillDefaultBoardConfigs(boards, "");
+        std::strcpy(boards[0].serial, "A4001");
+        std::strcpy(boards[0].model, "KARN-5800");
+        boards[0].tcType = 1; // K
+        for (int ch = 1; ch < 9; ++ch) {
+            boards[0].channelType[ch] = 1;
+            boards[0].alarmEnabled[ch] = ch == 2;
+        }
+        boards[0].alarmLow[2] = -5;
+        boards[0].alarmHigh[2] = 12.5;
+        Browser b("A4001", false, {}, boards);
+        const ReportForm& r = b.print();
+        QVERIFY2(r.caption("QRInfo").startsWith("KARN-5800    Serial number A4001    Times: UTC"),
+                 qPrintable(r.caption("QRInfo")));
+        QCOMPARE(r.caption("QRLimits"), QString("Alarm limits, low / high: Ch 2 -5 / 12.5"));
+        QCOMPARE(r.caption("QRUnit01"), QString("°C  K"));
+        QCOMPARE(b.form->chart()->itemCount(), 2);
+
+        std::strcpy(boards[0].serial, "A4999");
+        Browser other("A4001", false, {}, boards);
+        QCOMPARE(other.print().caption("QRInfo").left(20), QString("Serial number A4001 "));
+        QVERIFY(other.report->form().caption("QRLimits").isEmpty());
+        QCOMPARE(other.form->chart()->itemCount(), 0);
+    }
+
     void exportWritesTheReportAsPdf() {
         const QString binDir = qEnvironmentVariable("NIMBAR_BIN_DIR");
         if (binDir.isEmpty())
@@ -219,8 +381,8 @@ private slots:
 
         // A file that cannot be written is said, and nothing is left.
         const QString nowhere = data.filePath("missing/report.pdf");
-        QCOMPARE(run(program, {file, "--out", nowhere}, &status).contains("There are some errors"),
-                 true);
+        QVERIFY(run(program, {file, "--out", nowhere}, &status)
+                    .contains("There are some errors: " + nowhere.toUtf8()));
         QCOMPARE(status, 1);
         QVERIFY(!QFile::exists(nowhere));
     }

@@ -198,15 +198,17 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), high7);
     }
 
-    void valuePanelsShowTheLastChannelWithThreeDecimals() {
+    // Every channel with two decimals; the channels a KARN-5610 does not send show "-".
+    void valuePanelsShowEveryChannelAlike() {
         WindowFixture f;
         TForm1& w = startEnglish(f);
         for (int ch = 1; ch < 9; ++ch)
             w.runtimes()[0].values[ch] = 12.3456 * ch;
         w.RefreshValuePanels(0);
         QCOMPARE(f.find<QLineEdit>("EdA1")->text(), QString("  12.35 "));
-        QCOMPARE(f.find<QLineEdit>("EdA6")->text(), QString(" 74.074 "));
-        QCOMPARE(f.find<QLineEdit>("EdA8")->text(), QString("  98.76 "));
+        QCOMPARE(f.find<QLineEdit>("EdA6")->text(), QString("  74.07 "));
+        QCOMPARE(f.find<QLineEdit>("EdA7")->text(), QString("      - "));
+        QCOMPARE(f.find<QLineEdit>("EdA8")->text(), QString("      - "));
     }
 };
 

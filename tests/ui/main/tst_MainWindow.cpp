@@ -55,9 +55,10 @@ private slots:
         QCOMPARE(w.size(), QSize(1024, 736));
         QVERIFY(QDir(w.dataDirectory()).exists());
 
+        // Stopped on the first page: no settings file, the next start shows it again.
         w.shutdownWithoutConfirmation();
         QVERIFY(f.prompts.confirmations.isEmpty());
-        QCOMPARE(QFileInfo(w.paths().settingsFile()).size(), 4640);
+        QVERIFY(!QFile::exists(w.paths().settingsFile()));
     }
 
     void stopBeforeStartUpKeepsTheSettingsFile() {
@@ -107,7 +108,7 @@ private slots:
         QCOMPARE(f.find<QLineEdit>("EdHighA1")->text(), QString("100.00"));
         QCOMPARE(f.find<QLineEdit>("EdLowA1")->text(), QString("-20.00"));
         QCOMPARE(f.find<QLineEdit>("EdT1A1")->text(), QString("1.00000"));
-        QCOMPARE(f.find<QLineEdit>("EdVs1")->text(), QString("0.00000"));
+        QCOMPARE(f.find<QLineEdit>("EdVs1")->text(), QString("5.00000"));
         QCOMPARE(f.find<QComboBox>("CBRA1")->currentIndex(), 5); // 78.125 mV
     }
 
@@ -314,8 +315,8 @@ private slots:
         f.find<DirectoryListBox>("DirectoryListBox1")->setDirectory(foreign);
         QVERIFY(!first.ApplyConfigPages());
         QCOMPARE(QByteArray(first.boards()[0].dataDir), QByteArray("~/sub"));
-        // In Korean: the first run starts in the default language.
-        QVERIFY(f.prompts.messages.last().startsWith(QString::fromUtf8("데이터 폴더 ") + foreign));
+        // In English: the first run follows the locale, which is not Korean here.
+        QVERIFY(f.prompts.messages.last().startsWith("The data directory " + foreign));
 
         QVERIFY(saveBoardSettings(f.paths(BuildKind::Logger).settingsFile(), first.boards()));
         f.window.reset();
@@ -496,10 +497,9 @@ private slots:
         }
         QVERIFY(f.find<QCheckBox>("ChkNetOff")->isHidden());
         QCOMPARE(w.pages()->tabText(TForm1::kClientPage), QString("Server"));
-        // Korean by default.
-        QCOMPARE(f.find<QLabel>("PlClient")->text(), QString("서버 목록"));
-        QCOMPARE(f.find<QGroupBox>("GBIP2")->title(), QString("IP 주소"));
-        QCOMPARE(f.find<QPushButton>("BtConnect3")->text(), QString("연   결"));
+        // Without a settings file the language follows the locale: not Korean here.
+        QVERIFY(!w.korean());
+        QCOMPARE(f.find<QLabel>("PlClient")->text(), QString("Server List"));
 
         f.find<QSpinBox>("UDInt3")->setValue(7);
         QCOMPARE(w.clientSettings().interval[2], 7);
@@ -512,6 +512,15 @@ private slots:
         QCOMPARE(saved.serverCount, 1);
         QCOMPARE(fieldText(saved.serverAddress[0]), QString("127.0.0.1"));
         QCOMPARE(QFileInfo(w.paths().settingsFile()).size(), 372);
+
+        f.window.reset();
+        // A record that says Korean.
+        QVERIFY(saveClientSettings(f.paths(BuildKind::Client).settingsFile(),
+                                   defaultClientSettings("~/Tessel")));
+        f.start(BuildKind::Client);
+        QCOMPARE(f.find<QLabel>("PlClient")->text(), QString("서버 목록"));
+        QCOMPARE(f.find<QGroupBox>("GBIP2")->title(), QString("IP 주소"));
+        QCOMPARE(f.find<QPushButton>("BtConnect3")->text(), QString("연   결"));
     }
 };
 
