@@ -51,6 +51,7 @@ public:
     explicit LiveFeed(QObject* parent = nullptr);
 
     const BoardSnapshot& board(int board) const { return m_boards.at(board); }
+    bool boardQuiet(int board) const { return m_quiet.at(board); }
     bool korean() const { return m_korean; }
     QString dataDirectory() const { return m_dataDirectory; }
 
@@ -62,6 +63,9 @@ public:
     void setRecordingStart(int board, const QDateTime& start);
     void publishLine(const LiveLine& line);
     void publishStatus(const QString& text) { emit statusShown(text); }
+    // A board went quiet (no line for the watchdog's time, its device unplugged, its connection
+    // lost; why says which) or spoke again. Listeners are told only of a change.
+    void setBoardQuiet(int board, bool quiet, const QString& why = {});
 
     // Called by a listener with something the user must be told (a broker lost, a port taken):
     // the window shows it in its status bar, a program without one on standard error.
@@ -72,11 +76,13 @@ signals:
     void recordWritten(const nimbar::LiveLine& line);
     void alarmChanged(const nimbar::AlarmChange& change);
     void boardChanged(int board);
+    void boardQuietChanged(int board, bool quiet, const QString& why);
     void statusShown(const QString& text);
     void userNotice(const QString& text);
 
 private:
     std::array<BoardSnapshot, kBoardCount> m_boards{};
+    std::array<bool, kBoardCount> m_quiet{};
     bool m_korean = false;
     QString m_dataDirectory;
 };
