@@ -185,6 +185,10 @@ After an alarm it stays red until clicked</source>
         <translation>차트 보기</translation>
     </message>
     <message>
+        <source>Send Test Notification</source>
+        <translation>테스트 알림 보내기</translation>
+    </message>
+    <message>
         <source>To apply this values, you must restart this program.</source>
         <translation>프로그램을 다시 시작하면 적용됩니다.</translation>
     </message>

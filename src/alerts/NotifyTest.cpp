@@ -2,10 +2,18 @@
 
 #include "alerts/DestinationSender.h"
 
+#include <QFile>
+
 namespace nimbar {
 
+namespace {
+
+constexpr qint64 kFileLimit = 256 * 1024;
+
+} // namespace
+
 NotifyTestResult runNotifyTest(const AlertSettings& settings, const QString& loggerName,
-                               bool korean) {
+                               bool korean, const std::atomic<bool>* abort) {
     NotifyTestResult result;
     result.allAccepted = !settings.destinations.isEmpty();
     for (const AlertSettingsProblem& problem : settings.problems)
@@ -19,7 +27,7 @@ NotifyTestResult runNotifyTest(const AlertSettings& settings, const QString& log
     message.event.kind = AlertEvent::Kind::Test;
     message.event.logger = settings.loggerName.isEmpty() ? loggerName : settings.loggerName;
     message.event.time = QDateTime::currentDateTime();
-    CurlTransfer transfer;
+    CurlTransfer transfer(abort);
     for (const AlertDestination& destination : settings.destinations) {
         message.destination = destination.name;
         const TransferResult sent =
@@ -31,6 +39,32 @@ NotifyTestResult runNotifyTest(const AlertSettings& settings, const QString& log
                                        : QString("%1: failed: %2").arg(where, sent.error));
     }
     return result;
+}
+
+NotifyTestResult runNotifyTestOfFile(const QString& path, const QString& home,
+                                     const QString& loggerName, bool korean,
+                                     const std::atomic<bool>* abort) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {false, {QString("cannot read %1").arg(path)}};
+    return runNotifyTest(parseAlertSettings(file.read(kFileLimit), home), loggerName, korean,
+                         abort);
+}
+
+NotifyTestRun::NotifyTestRun(QString path, QString home, QString loggerName, bool korean,
+                             QObject* parent)
+    : QObject(parent) {
+    m_thread = std::thread([this, path, home, loggerName, korean] {
+        const NotifyTestResult result =
+            runNotifyTestOfFile(path, home, loggerName, korean, &m_abort);
+        QMetaObject::invokeMethod(
+            this, [this, result] { emit finished(result); }, Qt::QueuedConnection);
+    });
+}
+
+NotifyTestRun::~NotifyTestRun() {
+    m_abort = true;
+    m_thread.join();
 }
 
 } // namespace nimbar

@@ -99,14 +99,10 @@ bool startWeb(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths&
 } // namespace
 
 NotifyTestResult notifyTest(const ProgramPaths& paths) {
-    QFile file(paths.alertSettings());
-    if (!file.open(QIODevice::ReadOnly))
-        return {false, {QString("cannot read %1").arg(paths.alertSettings())}};
-    // The messages are in the language of the program's settings.
+    // The messages are in the language of the program's settings; a first run speaks English.
     bool korean = false;
     if (paths.kind() == BuildKind::Logger) {
         BoardConfigs boards{};
-        // A first run has no settings yet, and speaks English.
         if (!loadBoardSettings(paths.settingsFile(), boards,
                                paths.defaultDataDirText().constData()))
             korean = boards[0].english == 0;
@@ -115,8 +111,7 @@ NotifyTestResult notifyTest(const ProgramPaths& paths) {
                  loadClientSettings(paths.settingsFile(), paths.defaultDataDirText().constData())
                          .english == 0;
     }
-    return runNotifyTest(parseAlertSettings(file.read(kAlertFileLimit), paths.home()), hostName(),
-                         korean);
+    return runNotifyTestOfFile(paths.alertSettings(), paths.home(), hostName(), korean);
 }
 
 bool startListeners(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths& paths,
