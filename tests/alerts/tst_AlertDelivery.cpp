@@ -66,6 +66,26 @@ struct Notices {
     }
 };
 
+// A webhook destination at the receiver and one rule for the kinds of events.
+QByteArray hookRule(const AlertServer& hook, const QString& events) {
+    return QString("[destination phones]\ntype = webhook\nurl = http://127.0.0.1:%1/\n"
+                   "[rule r]\nevents = %2\nto = phones\n")
+        .arg(hook.port())
+        .arg(events)
+        .toUtf8();
+}
+
+// The state member of each JSON the receiver got, in order.
+QStringList states(const AlertServer& hook) {
+    QStringList states;
+    for (const QString& path : hook.received("json")) {
+        QFile body(path);
+        if (body.open(QIODevice::ReadOnly))
+            states << QJsonDocument::fromJson(body.readAll()).object()["state"].toString();
+    }
+    return states;
+}
+
 } // namespace
 
 class AlertDeliveryTest : public QObject {
@@ -172,6 +192,84 @@ private slots:
                                   5000);
     }
 
+    void theProgramsStartAndAnUncleanLastRunAreTold() {
+        AlertServer hook("webhook_sink.py");
+        QVERIFY(hook.start());
+        QTemporaryDir home;
+        const QString marker = home.filePath("Nimbar5610.running");
+        QFile left(marker); // a run that never stopped cleanly
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.close();
+        LiveFeed feed;
+        AlertNotifier::Options options;
+        options.loggerName = "lab-pc";
+        options.markerFile = marker;
+        {
+            AlertNotifier notifier(feed, parseAlertSettings(hookRule(hook, "program"), home.path()),
+                                   options);
+            QTRY_COMPARE_WITH_TIMEOUT(hook.received("json").size(), 2, 10000);
+            QCOMPARE(states(hook), QStringList({"started", "unclean"}));
+            QVERIFY(QFile::exists(marker));
+        }
+        QVERIFY(!QFile::exists(marker)); // a clean stop
+    }
+
+    void recordsLostAreToldOnceAndTheirResumptionWhenRecordsAreWrittenAgain() {
+        AlertServer hook("webhook_sink.py");
+        QVERIFY(hook.start());
+        LiveFeed feed;
+        AlertNotifier::Options options;
+        options.loggerName = "lab-pc";
+        auto now = AlertRules::TimePoint{};
+        options.clock = [&now] { return now; };
+        AlertNotifier notifier(feed, parseAlertSettings(hookRule(hook, "records"), {}), options);
+        feed.publishStatus("DAQ2: record lost, cannot write /data/b.dat");
+        now += 1s;
+        feed.publishStatus("DAQ2: record lost, cannot write /data/b.dat");
+        LiveLine line;
+        line.board = 1;
+        line.time = QDateTime::currentDateTime();
+        line.recorded = true;
+        now += 5s;
+        feed.publishLine(line); // too soon: still the same episode
+        now += 10s;
+        feed.publishLine(line);
+        QTRY_COMPARE_WITH_TIMEOUT(hook.received("json").size(), 2, 10000);
+        QTest::qWait(200);
+        QCOMPARE(states(hook), QStringList({"lost", "resumed"}));
+    }
+
+    void notifyTestSaysEachResultAndExitsWithWhetherAllWereAccepted() {
+        AlertServer hook("webhook_sink.py");
+        QVERIFY(hook.start());
+        QTemporaryDir home;
+        const auto run = [&home](const QByteArray& file) {
+            QFile notify(home.filePath("Nimbar5610.notify"));
+            notify.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            notify.write(file);
+            notify.close();
+            QProcess program;
+            program.start(qEnvironmentVariable("NIMBAR_BIN_DIR") + "/Nimbar5610",
+                          {"--home", home.path(), "--notify-test"});
+            program.waitForFinished(30000);
+            return std::pair{program.exitCode(),
+                             QString::fromUtf8(program.readAllStandardOutput())};
+        };
+        const QByteArray good = hookRule(hook, "alarm");
+        const auto [accepted, acceptedText] = run(good);
+        QCOMPARE(accepted, 0);
+        QCOMPARE(acceptedText, QString("phones (webhook): accepted\n"));
+        QCOMPARE(states(hook), QStringList{"test"});
+        const auto [failed, failedText] =
+            run(good + "[destination mail]\ntype = email\nserver = smtp://127.0.0.1:1\n"
+                       "from = a@b\nto = c@d\nstray line\n");
+        QCOMPARE(failed, 1);
+        const QStringList lines = failedText.split('\n');
+        QCOMPARE(lines.value(0), QString("line 12 skipped: not a key = value line"));
+        QCOMPARE(lines.value(1), QString("phones (webhook): accepted"));
+        QVERIFY(lines.value(2).startsWith("mail (email): failed: "));
+    }
+
     void aBoardPulledOutSendsLostAndPluggedBackSendsBack() {
         AlertServer hook("webhook_sink.py");
         QVERIFY(hook.start());
@@ -185,11 +283,7 @@ private slots:
             boards[0].comPort = 7;
         });
         Engine& w = f.start();
-        const QByteArray file = QString("[destination phones]\ntype = webhook\n"
-                                        "url = http://127.0.0.1:%1/\n"
-                                        "[rule boards]\nevents = board\nto = phones\n")
-                                    .arg(hook.port())
-                                    .toUtf8();
+        const QByteArray file = hookRule(hook, "board");
         AlertNotifier::Options options;
         options.loggerName = "lab-pc";
         AlertNotifier notifier(w.liveFeed(), parseAlertSettings(file, f.home.path()), options);
