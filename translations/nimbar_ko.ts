@@ -339,6 +339,14 @@ After an alarm it stays red until clicked</source>
 <context>
     <name>nimbar::Engine</name>
     <message>
+        <source>no line for %1 s</source>
+        <translation>%1초 동안 데이터 없음</translation>
+    </message>
+    <message>
+        <source>connection lost</source>
+        <translation>연결 끊김</translation>
+    </message>
+    <message>
         <source>DAQ%1: record lost, cannot write %2</source>
         <translation>DAQ%1: 기록 실패, %2 에 쓸 수 없습니다</translation>
     </message>

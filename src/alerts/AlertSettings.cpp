@@ -79,7 +79,6 @@ QString missingFor(const AlertDestination& d) {
 struct Section {
     enum class Kind { None, Destination, Rule, General } kind = Kind::None;
     int line = 0;
-    bool typed = false;
     bool skipped = false;
 };
 
@@ -146,6 +145,7 @@ AlertSettings parseAlertSettings(const QByteArray& text, const QString& home) {
     const QDir homeDir(home);
     Section section;
     QList<AlertDestination> destinations;
+    QList<bool> typed; // per destination: its type was given
     QList<std::pair<AlertRule, int>> rules;
     const auto problem = [&settings](int line, const QString& why) {
         settings.problems << AlertSettingsProblem{line, why};
@@ -190,6 +190,7 @@ AlertSettings parseAlertSettings(const QByteArray& text, const QString& home) {
                     section.skipped = true;
                 } else if (kind == "destination") {
                     section.kind = Section::Kind::Destination;
+                    typed << false;
                     destinations << AlertDestination{};
                     destinations.back().name = name;
                 } else {
@@ -237,7 +238,7 @@ AlertSettings parseAlertSettings(const QByteArray& text, const QString& home) {
                 used = type.has_value();
                 if (used) {
                     d.type = *type;
-                    section.typed = true;
+                    typed.back() = true;
                 }
             } else if (key == "server") {
                 d.server = value;
@@ -314,8 +315,9 @@ AlertSettings parseAlertSettings(const QByteArray& text, const QString& home) {
         if (!used)
             problem(number, QString("cannot use %1").arg(line));
     }
-    for (const AlertDestination& d : destinations) {
-        const QString missing = missingFor(d);
+    for (qsizetype i = 0; i < destinations.size(); ++i) {
+        const AlertDestination& d = destinations[i];
+        const QString missing = typed[i] ? missingFor(d) : QString("a type");
         if (missing.isEmpty())
             settings.destinations << d;
         else
