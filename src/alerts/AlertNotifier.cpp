@@ -173,7 +173,8 @@ void AlertNotifier::noticeArrived(const AlertNotice& notice) {
     }
     const QString text =
         alertNoticeText(notice, m_options.settingsName, m_feed && m_feed->korean());
-    if (notice.kind == AlertNotice::Kind::GivenUp && !m_options.exceptionLog.isEmpty())
+    // What happened to messages is kept in the exception log too; the file's lines are not.
+    if (notice.kind != AlertNotice::Kind::SettingsLine && !m_options.exceptionLog.isEmpty())
         ExceptionLog(m_options.exceptionLog).append("AlertNotifier", text);
     emit noticeShown(text);
     if (m_feed)
