@@ -270,6 +270,28 @@ private slots:
         QVERIFY(lines.value(2).startsWith("mail (email): failed: "));
     }
 
+    void aDeviceFallenSilentIsToldLostByTheWatchdog() {
+        AlertServer hook("webhook_sink.py");
+        QVERIFY(hook.start());
+        EngineFixture f;
+        const QString link = f.home.filePath("dev-s");
+        Simulator device(link, "KARN-5610", {"--silence-after", "2"});
+        QVERIFY(device.ready());
+        f.writePortMap({"COM7=" + link});
+        f.writeSettings([](BoardConfigs& boards) {
+            boards[0].english = 1;
+            boards[0].comPort = 7;
+        });
+        Engine& w = f.start();
+        AlertNotifier notifier(w.liveFeed(), parseAlertSettings(hookRule(hook, "board"), {}), {});
+        QTRY_COMPARE_WITH_TIMEOUT(hook.received("json").size(), 1, 15000);
+        QFile body(hook.received("json")[0]);
+        QVERIFY(body.open(QIODevice::ReadOnly));
+        const QJsonObject json = QJsonDocument::fromJson(body.readAll()).object();
+        QCOMPARE(json["state"].toString(), QString("lost"));
+        QVERIFY(json["text"].toString().contains("Detail: no line for 3 s"));
+    }
+
     void aBoardPulledOutSendsLostAndPluggedBackSendsBack() {
         AlertServer hook("webhook_sink.py");
         QVERIFY(hook.start());
