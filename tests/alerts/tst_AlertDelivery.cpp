@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTimeZone>
 
 #include <mutex>
@@ -177,6 +178,19 @@ private slots:
         QVERIFY(clock.elapsed() < 5000);
     }
 
+    void aFullOutboxGivesUpItsOldestAndSaysSo() {
+        AlertServer nobody("smtp_sink.py"); // its port, never started
+        Notices notices;
+        DestinationSender::Timing timing;
+        timing.shutdownGrace = std::chrono::milliseconds(300);
+        DestinationSender sender(mailTo(nobody), notices.sink(), timing, 3);
+        for (int i = 0; i < 5; ++i)
+            sender.post(excursion(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(notices.kinds().count(AlertNotice::Kind::GivenUp), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(notices.kinds().count(AlertNotice::Kind::Failing), 1, 5000);
+        QCOMPARE(sender.stop(), std::size_t{3});
+    }
+
     // With the real retry times: tries at 0, 5, 15 and 35 s.
     void theMessageArrivesAfterTheServerWasDownForThirtySeconds() {
         AlertServer smtp("smtp_sink.py");
@@ -204,9 +218,15 @@ private slots:
         AlertNotifier::Options options;
         options.loggerName = "lab-pc";
         options.markerFile = marker;
+        options.settingsName = "Nimbar5610.notify";
         {
-            AlertNotifier notifier(feed, parseAlertSettings(hookRule(hook, "program"), home.path()),
-                                   options);
+            AlertNotifier notifier(
+                feed, parseAlertSettings(hookRule(hook, "program") + "stray\n", home.path()),
+                options);
+            QSignalSpy notices(&notifier, &AlertNotifier::noticeShown);
+            QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 5000);
+            QCOMPARE(notices[0][0].toString(),
+                     QString("Alerts: Nimbar5610.notify line 7 skipped: not a key = value line"));
             QTRY_COMPARE_WITH_TIMEOUT(hook.received("json").size(), 2, 10000);
             QCOMPARE(states(hook), QStringList({"started", "unclean"}));
             QVERIFY(QFile::exists(marker));
