@@ -18,6 +18,7 @@ struct AlertNotice {
     QString destination;
     QString detail;
     qint64 count = 0;
+    QString detailKorean = {}; // SettingsLine: why, in Korean
 };
 
 // Starts with "Alerts:" so that it is known in the status bar.

@@ -9,12 +9,12 @@ QString alertNoticeText(const AlertNotice& n, const QString& fileName, bool kore
             return korean ? QString("Alerts: %1 %2번째 줄을 건너뜀: %3")
                                 .arg(fileName)
                                 .arg(n.count)
-                                .arg(n.detail)
+                                .arg(n.detailKorean)
                           : QString("Alerts: %1 line %2 skipped: %3")
                                 .arg(fileName)
                                 .arg(n.count)
                                 .arg(n.detail);
-        return QString("Alerts: %1: %2").arg(fileName, n.detail);
+        return QString("Alerts: %1: %2").arg(fileName, korean ? n.detailKorean : n.detail);
     case AlertNotice::Kind::Failing:
         return korean ? QString("Alerts: %1에 보낼 수 없습니다 (%2); 다시 시도합니다")
                             .arg(n.destination, n.detail)

@@ -32,7 +32,8 @@ AlertNotifier::AlertNotifier(LiveFeed& feed, AlertSettings settings, Options opt
     if (!m_settings.loggerName.isEmpty())
         m_options.loggerName = m_settings.loggerName;
     for (const AlertSettingsProblem& problem : m_settings.problems)
-        m_waiting << AlertNotice{AlertNotice::Kind::SettingsLine, {}, problem.text, problem.line};
+        m_waiting << AlertNotice{
+            AlertNotice::Kind::SettingsLine, {}, problem.text, problem.line, problem.korean};
     if (!m_options.markerFile.isEmpty()) {
         m_uncleanLastRun = QFile::exists(m_options.markerFile);
         QFile marker(m_options.markerFile);

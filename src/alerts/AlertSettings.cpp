@@ -147,8 +147,8 @@ AlertSettings parseAlertSettings(const QByteArray& text, const QString& home) {
     QList<AlertDestination> destinations;
     QList<bool> typed; // per destination: its type was given
     QList<std::pair<AlertRule, int>> rules;
-    const auto problem = [&settings](int line, const QString& why) {
-        settings.problems << AlertSettingsProblem{line, why};
+    const auto problem = [&settings](int line, const QString& why, const QString& whyKorean) {
+        settings.problems << AlertSettingsProblem{line, why, whyKorean};
     };
     const QList<QByteArray> lines = text.split('\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -169,7 +169,8 @@ AlertSettings parseAlertSettings(const QByteArray& text, const QString& home) {
             section = Section{};
             section.line = number;
             if (!line.endsWith(']')) {
-                problem(number, "a section header needs a closing ]");
+                problem(number, "a section header needs a closing ]",
+                        QString::fromUtf8("구역 머리에 닫는 ]가 없습니다"));
                 section.skipped = true;
                 continue;
             }
@@ -186,7 +187,8 @@ AlertSettings parseAlertSettings(const QByteArray& text, const QString& home) {
                         : std::any_of(rules.begin(), rules.end(),
                                       [&](const auto& r) { return r.first.name == name; });
                 if (taken) {
-                    problem(number, QString("a second %1 named %2").arg(kind, name));
+                    problem(number, QString("a second %1 named %2").arg(kind, name),
+                            QString::fromUtf8("같은 이름의 %1: %2").arg(kind, name));
                     section.skipped = true;
                 } else if (kind == "destination") {
                     section.kind = Section::Kind::Destination;
@@ -199,7 +201,9 @@ AlertSettings parseAlertSettings(const QByteArray& text, const QString& home) {
                     rules.back().first.name = name;
                 }
             } else {
-                problem(number, "unknown section; [destination NAME], [rule NAME] or [general]");
+                problem(number, "unknown section; [destination NAME], [rule NAME] or [general]",
+                        QString::fromUtf8("알 수 없는 구역; [destination 이름], [rule 이름] 또는 "
+                                          "[general]"));
                 section.skipped = true;
             }
             continue;
@@ -210,13 +214,13 @@ AlertSettings parseAlertSettings(const QByteArray& text, const QString& home) {
         const QString key = line.left(equals).trimmed().toLower();
         const QString value = line.mid(equals + 1).trimmed();
         if (equals < 0 || key.isEmpty()) {
-            problem(number, "not a key = value line");
+            problem(number, "not a key = value line", QString::fromUtf8("키 = 값 형식이 아닙니다"));
             continue;
         }
         bool used = true;
         switch (section.kind) {
         case Section::Kind::None:
-            problem(number, "a key outside a section");
+            problem(number, "a key outside a section", QString::fromUtf8("구역 밖의 키입니다"));
             continue;
         case Section::Kind::General:
             if (key == "logger_name" && !value.isEmpty()) {
@@ -313,7 +317,8 @@ AlertSettings parseAlertSettings(const QByteArray& text, const QString& home) {
         }
         }
         if (!used)
-            problem(number, QString("cannot use %1").arg(line));
+            problem(number, QString("cannot use %1").arg(line),
+                    QString::fromUtf8("사용할 수 없음: %1").arg(line));
     }
     for (qsizetype i = 0; i < destinations.size(); ++i) {
         const AlertDestination& d = destinations[i];
@@ -322,7 +327,8 @@ AlertSettings parseAlertSettings(const QByteArray& text, const QString& home) {
             settings.destinations << d;
         else
             settings.problems << AlertSettingsProblem{
-                0, QString("destination %1 is skipped: it needs %2").arg(d.name, missing)};
+                0, QString("destination %1 is skipped: it needs %2").arg(d.name, missing),
+                QString::fromUtf8("대상 %1을(를) 건너뜀: %2 필요").arg(d.name, missing)};
     }
     for (auto& [rule, line] : rules) {
         QStringList known;
@@ -332,13 +338,16 @@ AlertSettings parseAlertSettings(const QByteArray& text, const QString& home) {
                 known << name;
             else
                 problem(line,
-                        QString("rule %1 names no usable destination %2").arg(rule.name, name));
+                        QString("rule %1 names no usable destination %2").arg(rule.name, name),
+                        QString::fromUtf8("규칙 %1: 사용할 수 있는 대상 %2이(가) 없습니다")
+                            .arg(rule.name, name));
         }
         rule.to = known;
         if (!rule.to.isEmpty())
             settings.rules << rule;
         else
-            problem(line, QString("rule %1 is skipped: it sends nowhere").arg(rule.name));
+            problem(line, QString("rule %1 is skipped: it sends nowhere").arg(rule.name),
+                    QString::fromUtf8("규칙 %1을(를) 건너뜀: 보낼 곳이 없습니다").arg(rule.name));
     }
     return settings;
 }

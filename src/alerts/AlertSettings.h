@@ -46,8 +46,9 @@ struct AlertRule {
 
 // A line of the file that was skipped, with its number (1-based) and why.
 struct AlertSettingsProblem {
-    int line = 0;
+    int line = 0; // 0: not one line's (a destination skipped as a whole)
     QString text;
+    QString korean; // the same in Korean
 };
 
 struct AlertSettings {

@@ -1,3 +1,4 @@
+#include "alerts/AlertNotice.h"
 #include "alerts/AlertPayloads.h"
 #include "alerts/AlertRules.h"
 #include "alerts/AlertSettings.h"
@@ -123,6 +124,13 @@ private slots:
         QCOMPARE(s.rules[0].to, QStringList{"w"});
         QCOMPARE(s.rules[0].delay, 0s);
         QVERIFY(s.problems[0].text.contains("outside a section"));
+        for (const AlertSettingsProblem& p : s.problems)
+            QVERIFY(!p.korean.isEmpty());
+        const AlertNotice notice{
+            AlertNotice::Kind::SettingsLine, {}, s.problems[0].text, 1, s.problems[0].korean};
+        QCOMPARE(
+            alertNoticeText(notice, "Nimbar5610.notify", true),
+            QString::fromUtf8("Alerts: Nimbar5610.notify 1번째 줄을 건너뜀: 구역 밖의 키입니다"));
     }
 
     void durationsAndNumberSets() {
