@@ -189,6 +189,10 @@ After an alarm it stays red until clicked</source>
         <translation>차트 보기</translation>
     </message>
     <message>
+        <source>Send Test Notification</source>
+        <translation>테스트 알림 보내기</translation>
+    </message>
+    <message>
         <source>To apply this values, you must restart this program.</source>
         <translation>프로그램을 다시 시작하면 적용됩니다.</translation>
     </message>
@@ -338,6 +342,14 @@ After an alarm it stays red until clicked</source>
 </context>
 <context>
     <name>nimbar::Engine</name>
+    <message>
+        <source>no line for %1 s</source>
+        <translation>%1초 동안 데이터 없음</translation>
+    </message>
+    <message>
+        <source>connection lost</source>
+        <translation>연결 끊김</translation>
+    </message>
     <message>
         <source>DAQ%1: record lost, cannot write %2</source>
         <translation>DAQ%1: 기록 실패, %2 에 쓸 수 없습니다</translation>

@@ -20,6 +20,12 @@ constexpr char kWebHelp[] =
     "                  an ADDRESS (0.0.0.0, an interface's) serves the network\n"
     "  --web-token-file FILE   every web request must carry the token in FILE\n";
 
+QString notifyHelp(BuildKind kind) {
+    return QString("  --notify-test   send a test message to every destination of %1.notify,\n"
+                   "                  print each result and exit (0: all accepted)\n")
+        .arg(programName(kind));
+}
+
 // Qt's own options: those of QGuiApplication and QApplication, with the number of arguments
 // that follow them (a value may also be given as -option=value). -1: not one of them.
 int qtOptionValues(QString option) {
@@ -74,7 +80,7 @@ QString helpText(BuildKind kind) {
                "\n"
                "  --home DIR      keep the settings, port bindings and logs in DIR instead of\n"
                "                  the program's folder (DIR is created when missing)\n" +
-               headlessHelp(kind) + mqttHelp(kind) + kWebHelp +
+               headlessHelp(kind) + mqttHelp(kind) + kWebHelp + notifyHelp(kind) +
                "  --help          this text\n"
                "  --version       the version\n"
                "Qt's own options, such as -platform NAME or -style NAME, are also taken.\n";
@@ -86,7 +92,7 @@ QString helpText(BuildKind kind) {
            "  --home DIR      keep the settings and logs in DIR instead of the program's folder\n"
            "                  (DIR is created when missing)\n"
            "  --connect HOST  connect every board to the logger at HOST at start-up\n" +
-           headlessHelp(kind) + mqttHelp(kind) + kWebHelp +
+           headlessHelp(kind) + mqttHelp(kind) + kWebHelp + notifyHelp(kind) +
            "  --help          this text\n"
            "  --version       the version\n"
            "Qt's own options, such as -platform NAME or -style NAME, are also taken.\n";
@@ -126,6 +132,8 @@ ProgramOptions programOptions(BuildKind kind, const QStringList& arguments) {
                 options.error = QString("%1 needs a value").arg(argument);
         } else if (argument == "--headless") {
             options.headless = true;
+        } else if (argument == "--notify-test") {
+            options.notifyTest = true;
         } else if (argument == "--home") {
             options.home = valueAfter(i);
             if (!options.home || options.home->isEmpty())

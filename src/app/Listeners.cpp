@@ -1,8 +1,11 @@
 #include "app/Listeners.h"
 
+#include "alerts/AlertNotifier.h"
 #include "mqtt/MqttPublisher.h"
 #include "web/WebAccess.h"
 #include "web/WebService.h"
+
+#include "settings/SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,6 +19,12 @@ namespace nimbar {
 namespace {
 
 constexpr qint64 kMqttFileLimit = 64 * 1024;
+constexpr qint64 kAlertFileLimit = 256 * 1024;
+
+QString hostName() {
+    const QString host = QHostInfo::localHostName();
+    return host.isEmpty() ? QString("localhost") : host;
+}
 
 // The broker publisher, when the options or the program's MQTT file name a broker; a file or
 // option that cannot be used is told, and the program goes on recording without it.
@@ -27,9 +36,7 @@ void startMqtt(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths
     input.urlOption = options.mqttUrl;
     input.topicOption = options.mqttTopic;
     input.home = paths.home();
-    QString host = QHostInfo::localHostName();
-    if (host.isEmpty())
-        host = "localhost";
+    const QString host = hostName();
     const bool logger = paths.kind() == BuildKind::Logger;
     input.defaultTopic = (logger ? "nimbar/" : "tessel/") + host;
     // The process id keeps two programs on one machine from taking each other's session.
@@ -39,6 +46,21 @@ void startMqtt(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths
     const MqttSetup setup = mqttSetup(input);
     if (setup.settings || !setup.notices.isEmpty())
         new MqttPublisher(feed, setup, &owner);
+}
+
+// The alerts, when the program's alert file exists; its lines that cannot be used are told, and
+// the program goes on recording with what can be.
+void startAlerts(LiveFeed& feed, const ProgramPaths& paths, QObject& owner) {
+    QFile file(paths.alertSettings());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    AlertNotifier::Options options;
+    options.loggerName = hostName();
+    options.markerFile = paths.alertRunMarker();
+    options.exceptionLog = paths.exceptionLog();
+    options.settingsName = QFileInfo(paths.alertSettings()).fileName();
+    new AlertNotifier(feed, parseAlertSettings(file.read(kAlertFileLimit), paths.home()), options,
+                      &owner);
 }
 
 // Said to the user and on standard error, where a service manager keeps it. Without a window
@@ -76,10 +98,27 @@ bool startWeb(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths&
 
 } // namespace
 
+NotifyTestResult notifyTest(const ProgramPaths& paths) {
+    // The messages are in the language of the program's settings; a first run speaks English.
+    bool korean = false;
+    if (paths.kind() == BuildKind::Logger) {
+        BoardConfigs boards{};
+        if (!loadBoardSettings(paths.settingsFile(), boards,
+                               paths.defaultDataDirText().constData()))
+            korean = boards[0].english == 0;
+    } else {
+        korean = QFile::exists(paths.settingsFile()) &&
+                 loadClientSettings(paths.settingsFile(), paths.defaultDataDirText().constData())
+                         .english == 0;
+    }
+    return runNotifyTestOfFile(paths.alertSettings(), paths.home(), hostName(), korean);
+}
+
 bool startListeners(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths& paths,
                     QObject& owner, QString& error) {
     error.clear();
     startMqtt(feed, options, paths, owner);
+    startAlerts(feed, paths, owner);
     if (options.web && !startWeb(feed, options, paths, owner, error))
         return false;
     return true;

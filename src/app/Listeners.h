@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alerts/NotifyTest.h"
 #include "app/CommandLineHelp.h"
 #include "engine/LiveFeed.h"
 #include "settings/ProgramPaths.h"
@@ -13,5 +14,9 @@ namespace nimbar {
 // False, with the reason in error, when one that was asked for cannot start.
 bool startListeners(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths& paths,
                     QObject& owner, QString& error);
+
+// --notify-test: a test message to every destination of the program's alert file, one attempt
+// each, on this thread.
+NotifyTestResult notifyTest(const ProgramPaths& paths);
 
 } // namespace nimbar

@@ -10,6 +10,8 @@
 #include "settings/ProgramPaths.h"
 #include "ui/main/TForm1.h"
 
+#include <QCoreApplication>
+
 #include <csignal>
 #include <cstdio>
 
@@ -74,6 +76,14 @@ int runProgram(BuildKind kind, int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", qPrintable(name), qPrintable(error),
                      qPrintable(name));
         return 2;
+    }
+    if (options.notifyTest) {
+        QCoreApplication application(argc, argv); // the program's folder is asked of it
+        const NotifyTestResult result =
+            notifyTest(ProgramPaths(kind, ProgramPaths::homeDirectory(kind, options.home)));
+        for (const QString& line : result.lines)
+            std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+        return result.allAccepted ? 0 : 1;
     }
     TerminationSignals::block(); // before any thread exists, so that every thread inherits it
     return options.headless ? runHeadless(kind, options, argc, argv)

@@ -107,6 +107,7 @@ void Engine::boardPortLost(int b, const QString& cause) {
     ShowStatus(portLostText(comPort(b)->Port(), m_korean));
     m_portLost[static_cast<std::size_t>(b)] = true;
     m_reopenTimer.start();
+    m_feed.setBoardQuiet(b, true, cause);
     emit portLost(b);
 }
 

@@ -153,8 +153,10 @@ void Engine::CS1Disconnect(int b) {
     const bool ended = m_linked[i];
     m_linked[i] = false;
     const bool lost = ended && !m_client->endedByUser(b) && !m_lostSince[i].isValid();
-    if (lost)
+    if (lost) {
         m_lostSince[i] = now();
+        m_feed.setBoardQuiet(b, true, tr("connection lost"));
+    }
     publishBoard(b);
     emit boardDisconnected(b);
     if (lost)
@@ -168,6 +170,7 @@ void Engine::receiveMeasurement(int b, const QByteArray& line) {
         m_lostSince[i] = QDateTime();
         emit boardStaleChanged(b);
     }
+    m_feed.setBoardQuiet(b, false);
     ProcessLine(b, line.constData());
 }
 

@@ -40,6 +40,7 @@ void Engine::ProcessLine(int b, const char* line) {
         emit runStarted(b);
     }
     runtime.linkIdle = -2;
+    m_feed.setBoardQuiet(b, false);
 
     const MeasurementCodes codes = parseMeasurementLine(line, kLineBufferSize, runtime.modelClass);
     std::optional<double> reference;

@@ -157,6 +157,10 @@ void Engine::Timer1Timer() {
             ProcessLine(b, runtime.lineBuffer);
         } else {
             ++runtime.linkIdle;
+            // The watchdog's own threshold: the board is served as paused from now on.
+            if (runtime.linkIdle > 0 && m_kind == BuildKind::Logger &&
+                portNumber(m_boards[b]) > 0 && !m_feed.boardQuiet(b))
+                m_feed.setBoardQuiet(b, true, tr("no line for %1 s").arg(runtime.linkIdle + 2));
         }
     }
 }

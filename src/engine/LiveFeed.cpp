@@ -15,6 +15,13 @@ void LiveFeed::setBoard(int b, const BoardConfig& config, bool active) {
     emit boardChanged(b);
 }
 
+void LiveFeed::setBoardQuiet(int b, bool quiet, const QString& why) {
+    if (m_quiet.at(b) == quiet)
+        return;
+    m_quiet.at(b) = quiet;
+    emit boardQuietChanged(b, quiet, why);
+}
+
 void LiveFeed::setRecordingStart(int b, const QDateTime& start) {
     m_boards.at(b).recordingStart = start;
 }

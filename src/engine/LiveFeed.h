@@ -78,6 +78,7 @@ public:
     const BoardSnapshot& board(int board) const { return m_boards.at(board); }
     // The board's records since the program started: queued and lost.
     const RecordCounts& records(int board) const { return m_records.at(board); }
+    bool boardQuiet(int board) const { return m_quiet.at(board); }
     bool korean() const { return m_korean; }
     QString dataDirectory() const { return m_dataDirectory; }
 
@@ -90,6 +91,9 @@ public:
     // Reports a line, counts it if it is a record, and tells of alarm changes and losses.
     void publishLine(const LiveLine& line);
     void publishStatus(const QString& text) { emit statusShown(text); }
+    // A board went quiet (no line for the watchdog's time, its device unplugged, its connection
+    // lost; why says which) or spoke again. Listeners are told only of a change.
+    void setBoardQuiet(int board, bool quiet, const QString& why = {});
 
     // Called by a listener with something the user must be told (a broker lost, a port taken):
     // the window shows it in its status bar, a program without one on standard error.
@@ -108,6 +112,7 @@ signals:
     void recordLossEnded(int board, const QDateTime& time, quint64 lost);
     void alarmChanged(const nimbar::AlarmChange& change);
     void boardChanged(int board);
+    void boardQuietChanged(int board, bool quiet, const QString& why);
     void statusShown(const QString& text);
     void userNotice(const QString& text);
 
@@ -117,6 +122,7 @@ private:
     std::array<BoardSnapshot, kBoardCount> m_boards{};
     std::array<RecordCounts, kBoardCount> m_records{};
     std::array<quint64, kBoardCount> m_lostBeforeEpisode{};
+    std::array<bool, kBoardCount> m_quiet{};
     bool m_korean = false;
     QString m_dataDirectory;
 };

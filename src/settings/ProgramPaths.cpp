@@ -42,6 +42,13 @@ QString ProgramPaths::mqttSettings() const {
     return file(programName(m_kind) + ".mqtt");
 }
 
+QString ProgramPaths::alertSettings() const {
+    return file(programName(m_kind) + ".notify");
+}
+QString ProgramPaths::alertRunMarker() const {
+    return file(programName(m_kind) + ".running");
+}
+
 QByteArray ProgramPaths::defaultDataDirText() const {
     const QString folder = m_kind == BuildKind::Logger ? "Nimbar" : "Tessel";
 #ifdef Q_OS_WIN

@@ -23,7 +23,10 @@ public:
     QString portMap() const;
     QString allowList() const;
     QString reportPicture() const;
-    QString mqttSettings() const; // the broker publisher's keys, a text file
+    QString mqttSettings() const;  // the broker publisher's keys, a text file
+    QString alertSettings() const; // destinations and rules of the alerts, a text file
+    // Exists while the alerts run: found at a start, the last run did not stop cleanly.
+    QString alertRunMarker() const;
     BuildKind kind() const { return m_kind; }
 
     // The data directory that a new settings record names, in the record's encoding. On Linux

@@ -54,6 +54,7 @@ constexpr CaptionRow kMenuRows[] = {
     {"MMExit", QT_TRANSLATE_NOOP("Captions", "Exit")},
     {"MMConf", QT_TRANSLATE_NOOP("Captions", "Configure")},
     {"MMBrowser", QT_TRANSLATE_NOOP("Captions", "Browser")},
+    {"MMNotifyTest", QT_TRANSLATE_NOOP("Captions", "Send Test Notification")},
 };
 
 constexpr CaptionRow kConfigPageRows[] = {

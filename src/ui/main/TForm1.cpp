@@ -1,5 +1,6 @@
 #include "ui/main/TForm1.h"
 
+#include "alerts/NotifyTest.h"
 #include "ui/main/BoardPageBuilder.h"
 #include "ui/widgets/ControlTag.h"
 #include "ui/widgets/DirectoryListBox.h"
@@ -8,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -32,6 +34,22 @@ TForm1::TForm1(BuildKind kind, ProgramPaths paths, QWidget* parent)
     FormCreate();
 }
 
+void TForm1::MMNotifyTestClick() {
+    if (m_notifyTest)
+        return; // one at a time; its box comes when it is done
+    QString host = QHostInfo::localHostName();
+    if (host.isEmpty())
+        host = "localhost";
+    // On a thread of its own: this thread runs the engine, and a server may take its time.
+    m_notifyTest = std::make_unique<NotifyTestRun>(paths().alertSettings(), paths().home(), host,
+                                                   m_engine.korean());
+    connect(m_notifyTest.get(), &NotifyTestRun::finished, this,
+            [this](const NotifyTestResult& result) {
+                m_notifyTest.reset();
+                m_prompts->showMessage(this, result.lines.join('\n'));
+            });
+}
+
 TForm1::~TForm1() {
     // The engine closes its ports and sockets after the pages are gone from view.
     QObject::disconnect(&m_engine, nullptr, this, nullptr);
@@ -48,6 +66,10 @@ void TForm1::buildMenu() {
     QMenu* file = bar->addMenu("File");
     file->setObjectName("MMFile");
     file->addAction("Browser")->setObjectName("MMBrowser");
+    QAction* notifyTest = file->addAction("Send Test Notification");
+    notifyTest->setObjectName("MMNotifyTest");
+    connect(notifyTest, &QAction::triggered, this,
+            [this] { guarded([this] { MMNotifyTestClick(); }); });
     QAction* exit = file->addAction("Exit");
     exit->setObjectName("MMExit");
     connect(exit, &QAction::triggered, this, [this] { guarded([this] { MMExitClick(); }); });

@@ -46,6 +46,8 @@ struct BoardDisplay {
 // runtime state, ports, timers and network belong to the engine. Everything runs on the window's
 // thread: the engine's signals, timer ticks and user actions are handlers that run one at a time
 // to completion.
+class NotifyTestRun;
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -215,6 +217,7 @@ private:
     void showAddresses(int board);
     void enterLimit(int board, int channel, AlarmLimit which);
     void shutdownEngine(bool& saved);
+    void MMNotifyTestClick();
 
     // Runs a handler; an exception that escapes it goes to the exception log, never to the user.
     template <typename Handler> void guarded(Handler&& handler);
@@ -230,6 +233,7 @@ private:
     QTranslator m_toolkitTranslator; // the toolkit's own texts: dialog buttons, file dialogs
     AlarmSound* m_alarmSound = nullptr;
     std::function<void(QDialog&)> m_browserHook;
+    std::unique_ptr<NotifyTestRun> m_notifyTest; // File > "Send Test Notification" under way
     // Last, so that it goes first: what it reports while it closes still finds the pages.
     Engine m_engine;
 };
