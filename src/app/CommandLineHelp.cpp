@@ -17,7 +17,10 @@ QString mqttHelp(BuildKind kind) {
 constexpr char kWebHelp[] =
     "  --web [ADDRESS:]PORT    serve the live web page and its API on PORT of the loopback;\n"
     "                  an ADDRESS (0.0.0.0, an interface's) serves the network\n"
-    "  --web-token-file FILE   every web request must carry the token in FILE\n";
+    "  --web-token-file FILE   every web request must carry the token in FILE\n"
+    "  --modbus [ADDRESS:]PORT serve the boards read-only over Modbus TCP on PORT of the\n"
+    "                  loopback; an ADDRESS (0.0.0.0, an interface's) serves the network\n"
+    "  --modbus-word-order low-first  send the low word of 32-bit values first\n";
 
 // Qt's own options: those of QGuiApplication and QApplication, with the number of arguments
 // that follow them (a value may also be given as -option=value). -1: not one of them.
@@ -145,6 +148,18 @@ ProgramOptions programOptions(BuildKind kind, const QStringList& arguments) {
             options.web = value ? parseListenAddress(*value, why) : std::nullopt;
             if (!options.web)
                 options.error = "--web " + why;
+        } else if (argument == "--modbus") {
+            QString why = "needs [ADDRESS:]PORT";
+            const std::optional<QString> value = valueAfter(i);
+            options.modbus = value ? parseListenAddress(*value, why) : std::nullopt;
+            if (!options.modbus)
+                options.error = "--modbus " + why;
+        } else if (argument == "--modbus-word-order") {
+            const std::optional<QString> value = valueAfter(i);
+            if (value == "low-first" || value == "high-first")
+                options.modbusLowWordFirst = value == "low-first";
+            else
+                options.error = "--modbus-word-order needs low-first or high-first";
         } else if (argument == "--web-token-file") {
             options.webTokenFile = valueAfter(i);
             if (!options.webTokenFile || options.webTokenFile->isEmpty())
@@ -155,6 +170,8 @@ ProgramOptions programOptions(BuildKind kind, const QStringList& arguments) {
     }
     if (options.error.isEmpty() && options.webTokenFile && !options.web)
         options.error = "--web-token-file needs --web";
+    if (options.error.isEmpty() && options.modbusLowWordFirst && !options.modbus)
+        options.error = "--modbus-word-order needs --modbus";
     // A client without a window has nothing to follow unless it is told where.
     if (options.error.isEmpty() && options.headless && kind == BuildKind::Client &&
         !options.connectHost)

@@ -1,5 +1,6 @@
 #include "app/Listeners.h"
 
+#include "modbus/ModbusService.h"
 #include "mqtt/MqttPublisher.h"
 #include "web/WebAccess.h"
 #include "web/WebService.h"
@@ -74,6 +75,22 @@ bool startWeb(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths&
     return true;
 }
 
+// The Modbus server takes the board service's allow-list wherever it listens: a PLC network is
+// reached by anyone on it.
+bool startModbus(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths& paths,
+                 QObject& owner, QString& error) {
+    const AllowList allowList = AllowList::load(paths.allowList());
+    auto* modbus = new ModbusService(
+        feed, options.modbusLowWordFirst ? WordOrder::LowFirst : WordOrder::HighFirst, &owner);
+    if (!modbus->start(*options.modbus, allowList, error))
+        return false;
+    announce(feed, QString("Modbus server at %1").arg(modbus->address()));
+    if (!allowList.errorLines().isEmpty())
+        announce(feed, allowListErrorText(QFileInfo(paths.allowList()).fileName(),
+                                          allowList.errorLines(), false));
+    return true;
+}
+
 } // namespace
 
 bool startListeners(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths& paths,
@@ -81,6 +98,8 @@ bool startListeners(LiveFeed& feed, const ProgramOptions& options, const Program
     error.clear();
     startMqtt(feed, options, paths, owner);
     if (options.web && !startWeb(feed, options, paths, owner, error))
+        return false;
+    if (options.modbus && !startModbus(feed, options, paths, owner, error))
         return false;
     return true;
 }

@@ -1,8 +1,10 @@
 #include "web/WebService.h"
 
+#include "settings/ModelClass.h"
 #include "settings/RecordText.h"
 #include "web/HistoryCsv.h"
 #include "web/HttpConnection.h"
+#include "web/MetricsText.h"
 #include "web/WebAccess.h"
 #include "web/WebJson.h"
 #include "web/WebServer.h"
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include <cstring>
 #include <memory>
 
 namespace nimbar {
@@ -50,6 +53,19 @@ std::optional<QDateTime> isoParameter(const HttpRequest& request, const QString&
     return time;
 }
 
+// A board is up while its lines come: none for the link watchdog's time means it is silent.
+constexpr qint64 kBoardSilentAfterMs = 3000;
+
+// Which channels the model sends and in which unit each comes, read in one place.
+// At merge: the settings' single answer to which unit and which channels a model sends.
+void describeChannels(const BoardConfig& config, MetricsBoard& board) {
+    board.sentChannels = channelCountOf(
+        modelClassOf(QByteArrayView(config.model, strnlen(config.model, sizeof config.model)))
+            .value_or(0));
+    for (int ch = 0; ch < kChannelCount; ++ch)
+        board.millivolts[static_cast<std::size_t>(ch)] = channelUnit(config, ch) == "mV";
+}
+
 } // namespace
 
 WebService::WebService(LiveFeed& feed, QObject* parent)
@@ -58,7 +74,44 @@ WebService::WebService(LiveFeed& feed, QObject* parent)
     connect(&m_feed, &LiveFeed::lineProcessed, this, [this](const LiveLine& line) {
         if (m_server->viewerCount() > 0)
             m_server->broadcast(liveMessage(line));
+        m_sinceLine[static_cast<std::size_t>(line.board)].start();
     });
+    connect(&m_feed, &LiveFeed::recordWritten, this, [this](const LiveLine& line) {
+        const auto b = static_cast<std::size_t>(line.board);
+        m_newestRecord[b] = line;
+        ++m_records[b];
+    });
+}
+
+void WebService::setQueueSources(QueueSource writer, QueueSource mqttOutbox) {
+    m_writerQueue = std::move(writer);
+    m_mqttOutbox = std::move(mqttOutbox);
+}
+
+QByteArray WebService::metrics() const {
+    MetricsInput input;
+    for (int b = 0; b < kBoardCount; ++b) {
+        const auto i = static_cast<std::size_t>(b);
+        const BoardSnapshot& snapshot = m_feed.board(b);
+        MetricsBoard& board = input.boards[i];
+        board.shown = snapshot.active || m_newestRecord[i].has_value();
+        if (!board.shown)
+            continue;
+        board.up = snapshot.active && m_sinceLine[i].isValid() &&
+                   m_sinceLine[i].elapsed() <= kBoardSilentAfterMs;
+        describeChannels(snapshot.config, board);
+        for (int ch = 0; ch < kChannelCount; ++ch)
+            board.names[static_cast<std::size_t>(ch)] =
+                fieldText(snapshot.config.channelName[ch]).trimmed().toUtf8();
+        board.record = m_newestRecord[i];
+        board.records = m_records[i];
+    }
+    if (m_writerQueue)
+        input.writerQueue = m_writerQueue();
+    if (m_mqttOutbox)
+        input.mqttOutbox = m_mqttOutbox();
+    input.process = processFigures();
+    return metricsText(input);
 }
 
 bool WebService::start(const ListenAddress& where, const std::optional<QByteArray>& token,
@@ -109,6 +162,8 @@ void WebService::handle(HttpConnection& connection, const HttpRequest& request) 
         connection.respond(200, kJson, boardsJson(m_feed));
     } else if (path == "/api/latest") {
         connection.respond(200, kJson, latestJson(m_feed));
+    } else if (path == "/metrics") {
+        connection.respond(200, kMetricsContentType, metrics());
     } else if (path == "/api/history") {
         serveHistory(connection, request);
     } else if (path == "/api/live") {

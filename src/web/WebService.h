@@ -5,8 +5,11 @@
 #include "net/ListenAddress.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 
+#include <array>
+#include <functional>
 #include <optional>
 
 namespace nimbar {
@@ -21,6 +24,7 @@ struct HttpRequest;
 //   /api/latest    each such board's latest line
 //   /api/live      WebSocket: one message per processed line
 //   /api/history   CSV of a board's records in a time range, from the recording files
+//   /metrics       the boards and the process for Prometheus
 // Read-only: no request changes anything. With a token, every request must carry it.
 class WebService : public QObject {
     Q_OBJECT
@@ -39,16 +43,30 @@ public:
     QString address() const;
     const WebServer& server() const { return *m_server; }
 
+    // Where the metrics page reads the queues of the recording writer and of the broker
+    // publisher; a source that answers nothing is left out.
+    using QueueSource = std::function<std::optional<qint64>()>;
+    void setQueueSources(QueueSource writer, QueueSource mqttOutbox);
+
 private:
     void handle(HttpConnection& connection, const HttpRequest& request);
     void servePage(HttpConnection& connection, const HttpRequest& request);
     void serveAsset(HttpConnection& connection, const QString& name);
     void serveHistory(HttpConnection& connection, const HttpRequest& request);
+    QByteArray metrics() const;
 
     LiveFeed& m_feed;
     WebServer* m_server;
     ListenAddress m_where;
     std::optional<QByteArray> m_token;
+    QueueSource m_writerQueue;
+    QueueSource m_mqttOutbox;
+    // The newest record of each board and the records since the start. At merge: the feed's
+    // signal of a record the writer accepted, and its per-board counters of records written
+    // and lost.
+    std::array<std::optional<LiveLine>, kBoardCount> m_newestRecord;
+    std::array<quint64, kBoardCount> m_records{};
+    std::array<QElapsedTimer, kBoardCount> m_sinceLine;
 };
 
 } // namespace nimbar
