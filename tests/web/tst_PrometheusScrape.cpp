@@ -20,6 +20,15 @@
 
 using namespace nimbar;
 
+namespace {
+
+// The [time, "value"] pair of a query result's first series.
+QJsonArray firstSample(const QJsonObject& data) {
+    return data["result"].toArray().first().toObject()["value"].toArray();
+}
+
+} // namespace
+
 class PrometheusScrapeTest : public QObject {
     Q_OBJECT
 private slots:
@@ -73,14 +82,11 @@ private slots:
                          .toArray()
                          .size() == 1),
             prometheus.log().constData(), 60000);
-        QCOMPARE(prometheus.query("up")["result"].toArray()[0]["value"][1].toString(), "1");
-        QCOMPARE(prometheus.query("nimbar_board_up{board=\"A\"}")["result"]
-                     .toArray()[0]["value"][1]
-                     .toString(),
-                 "1");
+        QCOMPARE(firstSample(prometheus.query("up"))[1].toString(), "1");
+        QCOMPARE(firstSample(prometheus.query("nimbar_board_up{board=\"A\"}"))[1].toString(), "1");
 
         // The record time and the values of one scrape, as of the moment it was taken.
-        const QJsonArray sample = stamps[0]["value"].toArray();
+        const QJsonArray sample = stamps.first().toObject()["value"].toArray();
         const double at = sample[0].toDouble();
         const double recordSeconds = sample[1].toString().toDouble();
         const QJsonArray values =
@@ -105,7 +111,7 @@ private slots:
         for (int ch = 0; ch < 5; ++ch) { // a KARN-5400 sends CH0..CH4
             QJsonObject series;
             for (const QJsonValue& v : values)
-                if (v["metric"]["channel"].toString() == QString::number(ch))
+                if (v.toObject()["metric"].toObject()["channel"].toString() == QString::number(ch))
                     series = v.toObject();
             if (record->values[ch] == InvalidValue) {
                 QVERIFY(series.isEmpty());
@@ -118,7 +124,7 @@ private slots:
         }
         QVERIFY(compared >= 4);
         for (const QJsonValue& v : values)
-            QVERIFY(v["metric"]["channel"].toString().toInt() < 5);
+            QVERIFY(v.toObject()["metric"].toObject()["channel"].toString().toInt() < 5);
 
         logger.terminate();
         QVERIFY(logger.waitForFinished(15000));
