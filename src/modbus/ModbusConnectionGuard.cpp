@@ -1,11 +1,17 @@
 #include "modbus/ModbusConnectionGuard.h"
 
+#include "modbus/ModbusFrameCheck.h"
+#include "modbus/ModbusServer.h"
+
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 namespace nimbar {
 
-ModbusConnectionGuard::ModbusConnectionGuard(const AllowList& allowList) : m_allowList(allowList) {}
+ModbusConnectionGuard::ModbusConnectionGuard(ModbusServer& server, const AllowList& allowList)
+    : m_server(server), m_allowList(allowList) {}
 
 bool ModbusConnectionGuard::acceptNewConnection(QTcpSocket* socket) {
     const QHostAddress peer = socket->peerAddress();
@@ -24,11 +30,21 @@ bool ModbusConnectionGuard::acceptNewConnection(QTcpSocket* socket) {
     idle->setInterval(kIdleTimeoutMs);
     QObject::connect(idle, &QTimer::timeout, socket, &QTcpSocket::abort);
     idle->start();
-    QObject::connect(socket, &QTcpSocket::readyRead, idle, [socket, idle] {
+    // Connected before the library's own handler, so it runs first on every arrival and sees
+    // the bytes that the library is about to take.
+    auto frames = std::make_shared<ModbusFrameCheck>();
+    ModbusServer* server = &m_server;
+    QObject::connect(socket, &QTcpSocket::readyRead, idle, [socket, idle, frames, server] {
         idle->start();
+        QList<quint8> unitIds;
         // The answer to what just came is queued behind what the peer has not read yet.
-        if (socket->bytesToWrite() > kMaxUnsentBytes)
+        if (socket->bytesToWrite() > kMaxUnsentBytes ||
+            !frames->take(socket->peek(socket->bytesAvailable()), unitIds)) {
+            server->expectUnits({});
             socket->abort();
+            return;
+        }
+        server->expectUnits(unitIds);
     });
     // Counted off once, whether the peer or a limit ended it.
     QObject::connect(socket, &QTcpSocket::disconnected, socket,

@@ -12,9 +12,12 @@ class QTcpSocket;
 
 namespace nimbar {
 
+class ModbusServer;
+
 // The limits of the Modbus server's connections, as its TCP server sees each new one: peers the
 // allow-list does not name, and any beyond the bounds, are refused; an accepted connection is
-// closed when it stays idle or lets its unread answers pile up. The server owns it.
+// closed when it stays idle, lets its unread answers pile up or sends a malformed frame. It sees
+// each frame before the library does and tells the server its unit id. The server owns it.
 class ModbusConnectionGuard : public QModbusTcpConnectionObserver {
 public:
     static constexpr int kMaxConnections = 32;
@@ -25,7 +28,7 @@ public:
     // Answers a peer has not read; a request is at most 260 bytes, an answer as much.
     static constexpr qint64 kMaxUnsentBytes = 64 * 1024;
 
-    explicit ModbusConnectionGuard(const AllowList& allowList);
+    ModbusConnectionGuard(ModbusServer& server, const AllowList& allowList);
 
     bool acceptNewConnection(QTcpSocket* socket) override;
 
@@ -37,6 +40,7 @@ private:
         QHash<QHostAddress, int> perPeer;
     };
 
+    ModbusServer& m_server;
     AllowList m_allowList;
     // Shared with the sockets' handlers, which may outlive the guard at shutdown.
     std::shared_ptr<Counts> m_counts = std::make_shared<Counts>();

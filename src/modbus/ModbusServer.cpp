@@ -46,7 +46,7 @@ ModbusServer::ModbusServer(QObject* parent) : QModbusTcpServer(parent) {
 }
 
 bool ModbusServer::listen(const ListenAddress& where, const AllowList& allowList, QString& error) {
-    installConnectionObserver(new ModbusConnectionGuard(allowList));
+    installConnectionObserver(new ModbusConnectionGuard(*this, allowList));
     setConnectionParameter(QModbusDevice::NetworkAddressParameter, where.address.toString());
     setConnectionParameter(QModbusDevice::NetworkPortParameter, where.port);
     if (!connectDevice()) {
@@ -75,7 +75,17 @@ void ModbusServer::setBoard(int board, const ModbusBoardBlock& block) {
     setData(discrete);
 }
 
+void ModbusServer::expectUnits(const QList<quint8>& unitIds) {
+    m_units.assign(unitIds.begin(), unitIds.end());
+    if (!m_units.empty())
+        setServerAddress(m_units.front());
+}
+
 QModbusResponse ModbusServer::processRequest(const QModbusPdu& request) {
+    if (!m_units.empty())
+        m_units.pop_front();
+    if (!m_units.empty())
+        setServerAddress(m_units.front());
     const QModbusPdu::FunctionCode function = request.functionCode();
     int first = 0;
     int count = 0;

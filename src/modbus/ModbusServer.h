@@ -6,6 +6,8 @@
 
 #include <QModbusTcpServer>
 
+#include <deque>
+
 namespace nimbar {
 
 // Our thin layer over Qt Serial Bus's Modbus TCP server: read-only, every unit id answered
@@ -21,9 +23,15 @@ public:
     bool listen(const ListenAddress& where, const AllowList& allowList, QString& error);
     quint16 port() const;
     void setBoard(int board, const ModbusBoardBlock& block);
+    // The unit ids of the frames the library is about to answer, in order. It answers only the
+    // unit id that the server has, so the server takes each frame's in turn.
+    void expectUnits(const QList<quint8>& unitIds);
 
 protected:
     QModbusResponse processRequest(const QModbusPdu& request) override;
+
+private:
+    std::deque<quint8> m_units;
 };
 
 } // namespace nimbar

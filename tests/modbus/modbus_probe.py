@@ -8,6 +8,7 @@
     modbus_probe.py PORT from ADDRESS      whether a connection from ADDRESS is answered
 """
 import json
+import socket
 import sys
 import types
 
@@ -28,6 +29,16 @@ def code(response):
     if isinstance(response, ExceptionResponse):
         return response.exception_code
     return None if response.isError() else 0
+
+
+def closed_after(frame, port):
+    """Whether the server closes a connection on which frame was sent, unanswered."""
+    with socket.create_connection(("127.0.0.1", port), timeout=3) as raw:
+        raw.sendall(frame)
+        try:
+            return raw.recv(100) == b""
+        except (ConnectionResetError, socket.timeout):
+            return False
 
 
 def main():
@@ -59,6 +70,9 @@ def main():
             "beyond": code(client.read_input_registers(400, 2, slave=1)),
             "bits beyond": code(client.read_discrete_inputs(29, 1, slave=1)),
             "block": code(client.read_input_registers(300, 39, slave=1)),
+            # protocol id 7, then a length beyond the largest frame
+            "protocol closes": closed_after(bytes([0, 1, 0, 7, 0, 6, 1, 4, 0, 0, 0, 1]), port),
+            "length closes": closed_after(bytes([0, 1, 0, 0, 1, 0, 1, 4]), port),
         }))
     elif command == "from":
         try:

@@ -1,6 +1,7 @@
 // The running logger serving its boards over Modbus TCP to Debian's pymodbus: the registers
 // hold the newest record, the alarm bits follow the channels across their limits, writes and
-// reads outside the map are refused, and a peer the allow-list does not name is closed.
+// reads outside the map are refused, a malformed frame closes the connection, and a peer the
+// allow-list does not name is closed.
 #include "FreePorts.h"
 #include "RecordedValues.h"
 #include "SimulatedBoard.h"
@@ -26,10 +27,12 @@ using namespace nimbar;
 namespace {
 
 // The default wave of karnsim: CH3 starts near 113 C and falls through the default high limit
-// of 100 C within about 15 s, CH7 starts near 86 C and rises through it within about 20 s.
+// of 100 C within about 15 s; CH6 starts near 35 C and rises through a limit of 45 C within
+// about 20 s.
 constexpr int kFalling = 3;
-constexpr int kRising = 7;
-constexpr double kHighLimit = 100.0;
+constexpr int kRising = 6;
+constexpr double kFallingLimit = 100.0;
+constexpr double kRisingLimit = 45.0;
 
 QJsonObject probe(quint16 port, const QStringList& arguments) {
     QProcess python;
@@ -109,8 +112,9 @@ private slots:
             setSimulatedKBoard(boards[static_cast<std::size_t>(b)], models[b], 60 + b);
         }
         portMap.close();
-        QVERIFY(boards[0].alarmEnabled[kFalling] && boards[0].alarmHigh[kFalling] == kHighLimit);
-        QVERIFY(boards[0].alarmEnabled[kRising] && boards[0].alarmHigh[kRising] == kHighLimit);
+        QVERIFY(boards[0].alarmEnabled[kFalling] && boards[0].alarmHigh[kFalling] == kFallingLimit);
+        QVERIFY(boards[0].alarmEnabled[kRising]);
+        boards[0].alarmHigh[kRising] = kRisingLimit;
         QVERIFY(saveBoardSettings(m_dir.filePath("Nimbar5610.SET"), boards));
         QFile allow(m_dir.filePath("Nimbar5610.allow"));
         QVERIFY(allow.open(QIODevice::WriteOnly));
@@ -159,7 +163,7 @@ private slots:
                     return record.has_value();
                 }(),
                 10000);
-            const int channels = b == 0 ? 9 : 5;
+            const int channels = b == 0 ? 7 : 5; // a KARN-5610 sends CH0..CH6, a KARN-5400 CH0..CH4
             for (int ch = 0; ch < kChannelCount; ++ch) {
                 const double value = record->values[ch];
                 if (ch >= channels || value == InvalidValue) {
@@ -198,7 +202,7 @@ private slots:
                 for (const int ch : {kFalling, kRising}) {
                     const float value = floatAt(read.registers, ch);
                     const bool high = read.bits[ch].toBool();
-                    QVERIFY2(high == (value > kHighLimit),
+                    QVERIFY2(high == (value > (ch == kFalling ? kFallingLimit : kRisingLimit)),
                              qPrintable(QString("CH%1 %2 high %3").arg(ch).arg(value).arg(high)));
                     QCOMPARE(read.bits[10 + ch].toBool(), false);
                 }
@@ -222,6 +226,8 @@ private slots:
         for (const char* read : {"holding", "gap", "across", "beyond", "bits beyond"})
             QVERIFY2(codes[read].toInt() == 2, read); // illegal data address
         QCOMPARE(codes["block"].toInt(-1), 0);
+        QVERIFY(codes["protocol closes"].toBool());
+        QVERIFY(codes["length closes"].toBool());
     }
 
     void peersTheAllowListDoesNotNameAreClosed() {
