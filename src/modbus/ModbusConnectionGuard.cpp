@@ -1,20 +1,38 @@
 #include "modbus/ModbusConnectionGuard.h"
 
-#include "modbus/ModbusFrameCheck.h"
-#include "modbus/ModbusServer.h"
-
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <memory>
-
 namespace nimbar {
 
-ModbusConnectionGuard::ModbusConnectionGuard(ModbusServer& server, const AllowList& allowList)
-    : m_server(server), m_allowList(allowList) {}
+namespace {
 
-bool ModbusConnectionGuard::acceptNewConnection(QTcpSocket* socket) {
-    const QHostAddress peer = socket->peerAddress();
+// Held by an admitted socket: counts its connection off when the socket goes, whether the peer
+// or a limit ended it.
+class CountedConnection : public QObject {
+public:
+    CountedConnection(std::shared_ptr<ModbusConnectionGuard::Counts> counts, QHostAddress peer,
+                      bool perPeer, QObject* socket)
+        : QObject(socket), m_counts(std::move(counts)), m_peer(std::move(peer)),
+          m_perPeer(perPeer) {}
+    ~CountedConnection() override {
+        --m_counts->total;
+        if (m_perPeer && --m_counts->perPeer[m_peer] <= 0)
+            m_counts->perPeer.remove(m_peer);
+    }
+
+private:
+    std::shared_ptr<ModbusConnectionGuard::Counts> m_counts;
+    QHostAddress m_peer;
+    bool m_perPeer;
+};
+
+} // namespace
+
+ModbusConnectionGuard::ModbusConnectionGuard(const AllowList& allowList) : m_allowList(allowList) {}
+
+bool ModbusConnectionGuard::admit(QTcpSocket& socket) {
+    const QHostAddress peer = socket.peerAddress();
     if (!m_allowList.allows(peer))
         return false;
     const bool counted = !peer.isLoopback();
@@ -25,38 +43,21 @@ bool ModbusConnectionGuard::acceptNewConnection(QTcpSocket* socket) {
     if (counted)
         ++m_counts->perPeer[peer];
 
-    auto* idle = new QTimer(socket);
+    auto* idle = new QTimer(&socket);
     idle->setSingleShot(true);
     idle->setInterval(kIdleTimeoutMs);
-    QObject::connect(idle, &QTimer::timeout, socket, &QTcpSocket::abort);
+    QObject::connect(idle, &QTimer::timeout, &socket, &QTcpSocket::abort);
+    QObject::connect(&socket, &QTcpSocket::readyRead, idle, qOverload<>(&QTimer::start));
     idle->start();
-    // Connected before the library's own handler, so it runs first on every arrival and sees
-    // the bytes that the library is about to take.
-    auto frames = std::make_shared<ModbusFrameCheck>();
-    ModbusServer* server = &m_server;
-    QObject::connect(socket, &QTcpSocket::readyRead, idle, [socket, idle, frames, server] {
-        idle->start();
-        QList<quint8> unitIds;
-        // The answer to what just came is queued behind what the peer has not read yet.
-        if (socket->bytesToWrite() > kMaxUnsentBytes ||
-            !frames->take(socket->peek(socket->bytesAvailable()), unitIds)) {
-            server->expectUnits({});
-            socket->abort();
-            return;
-        }
-        server->expectUnits(unitIds);
-    });
-    // Counted off once, whether the peer or a limit ended it.
-    QObject::connect(socket, &QTcpSocket::disconnected, socket,
-                     [counts = m_counts, peer, counted, socket] {
-                         if (socket->property("nimbarCountedOff").toBool())
-                             return;
-                         socket->setProperty("nimbarCountedOff", true);
-                         --counts->total;
-                         if (counted && --counts->perPeer[peer] <= 0)
-                             counts->perPeer.remove(peer);
-                     });
+    new CountedConnection(m_counts, peer, counted, &socket);
     return true;
+}
+
+bool ModbusConnectionGuard::keepUp(QTcpSocket& socket) {
+    if (socket.bytesToWrite() <= kMaxUnsentBytes)
+        return true;
+    socket.abort();
+    return false;
 }
 
 } // namespace nimbar

@@ -1,9 +1,12 @@
 #include "modbus/ModbusServer.h"
 
-#include "modbus/ModbusConnectionGuard.h"
+#include "modbus/ModbusFramer.h"
 
 #include <QModbusDataUnitMap>
 #include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
 
 namespace nimbar {
 
@@ -34,7 +37,8 @@ constexpr int kDiscreteCount = (kBoardCount - 1) * kModbusBoardStride + kModbusD
 
 } // namespace
 
-ModbusServer::ModbusServer(QObject* parent) : QModbusTcpServer(parent) {
+ModbusServer::ModbusServer(QObject* parent)
+    : QModbusTcpServer(parent), m_tcp(new QTcpServer(this)) {
     QModbusDataUnitMap map;
     map.insert(QModbusDataUnit::InputRegisters,
                QModbusDataUnit(QModbusDataUnit::InputRegisters, 0, kInputCount));
@@ -43,23 +47,29 @@ ModbusServer::ModbusServer(QObject* parent) : QModbusTcpServer(parent) {
     setMap(map);
     for (int b = 0; b < kBoardCount; ++b)
         setBoard(b, modbusBoardBlock({}, WordOrder::HighFirst));
+    connect(m_tcp, &QTcpServer::pendingConnectionAvailable, this, &ModbusServer::acceptConnections);
+}
+
+// The sockets go before the guard whose counts they hold.
+ModbusServer::~ModbusServer() {
+    delete m_tcp;
 }
 
 bool ModbusServer::listen(const ListenAddress& where, const AllowList& allowList, QString& error) {
-    installConnectionObserver(new ModbusConnectionGuard(*this, allowList));
-    setConnectionParameter(QModbusDevice::NetworkAddressParameter, where.address.toString());
-    setConnectionParameter(QModbusDevice::NetworkPortParameter, where.port);
-    if (!connectDevice()) {
-        error = errorString();
+    m_guard = std::make_unique<ModbusConnectionGuard>(allowList);
+    if (!m_tcp->listen(where.address, where.port)) {
+        error = m_tcp->errorString();
         return false;
     }
     return true;
 }
 
 quint16 ModbusServer::port() const {
-    // The library's listening socket is its child; port 0 asks it for any free port.
-    const auto* tcp = findChild<QTcpServer*>();
-    return tcp ? tcp->serverPort() : 0;
+    return m_tcp->serverPort();
+}
+
+int ModbusServer::connectionCount() const {
+    return m_guard ? m_guard->connectionCount() : 0;
 }
 
 void ModbusServer::setBoard(int board, const ModbusBoardBlock& block) {
@@ -75,17 +85,53 @@ void ModbusServer::setBoard(int board, const ModbusBoardBlock& block) {
     setData(discrete);
 }
 
-void ModbusServer::expectUnits(const QList<quint8>& unitIds) {
-    m_units.assign(unitIds.begin(), unitIds.end());
-    if (!m_units.empty())
-        setServerAddress(m_units.front());
+void ModbusServer::acceptConnections() {
+    while (QTcpSocket* socket = m_tcp->nextPendingConnection()) {
+        // A refused peer is closed before a byte is read.
+        if (!m_guard->admit(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        serve(*socket);
+    }
+}
+
+void ModbusServer::serve(QTcpSocket& socket) {
+    // Held by the handler, which goes with the socket.
+    auto framer = std::make_shared<ModbusFramer>();
+    connect(&socket, &QTcpSocket::disconnected, &socket, &QObject::deleteLater);
+    connect(&socket, &QTcpSocket::readyRead, this, [this, &socket, framer] {
+        QList<QByteArray> frames;
+        if (!framer->take(socket.readAll(), frames)) {
+            socket.abort();
+            return;
+        }
+        for (const QByteArray& frame : frames) {
+            if (!ModbusConnectionGuard::keepUp(socket))
+                return;
+            socket.write(answer(frame));
+        }
+    });
+}
+
+QByteArray ModbusServer::answer(const QByteArray& frame) {
+    const auto function = static_cast<quint8>(frame[ModbusFramer::kHeaderSize]);
+    const QModbusRequest request(static_cast<QModbusPdu::FunctionCode>(function),
+                                 frame.mid(ModbusFramer::kHeaderSize + 1));
+    const QModbusResponse response = processRequest(request);
+    const QByteArray data = response.data();
+    const auto length = static_cast<quint16>(1 + 1 + data.size()); // unit id, function, data
+    // The request's transaction, protocol and unit id, the answer's length.
+    QByteArray out = frame.left(4);
+    out += static_cast<char>(length >> 8);
+    out += static_cast<char>(length & 0xFF);
+    out += frame[6];
+    out += static_cast<char>(response.functionCode() | (response.isException() ? 0x80 : 0));
+    return out + data;
 }
 
 QModbusResponse ModbusServer::processRequest(const QModbusPdu& request) {
-    if (!m_units.empty())
-        m_units.pop_front();
-    if (!m_units.empty())
-        setServerAddress(m_units.front());
     const QModbusPdu::FunctionCode function = request.functionCode();
     int first = 0;
     int count = 0;

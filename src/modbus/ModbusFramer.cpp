@@ -1,4 +1,6 @@
-#include "modbus/ModbusFrameCheck.h"
+#include "modbus/ModbusFramer.h"
+
+#include <algorithm>
 
 namespace nimbar {
 
@@ -10,10 +12,10 @@ int word(const QByteArray& bytes, int at) {
 
 } // namespace
 
-bool ModbusFrameCheck::take(QByteArrayView bytes, QList<quint8>& unitIds) {
+bool ModbusFramer::take(QByteArrayView bytes, QList<QByteArray>& frames) {
     qsizetype at = 0;
     while (at < bytes.size()) {
-        // Never more than the rest of one frame is held.
+        // Never more than the rest of one frame is held; the header before its length is known.
         const qsizetype wanted =
             m_pending.size() < 6 ? 6 - m_pending.size() : 6 + word(m_pending, 4) - m_pending.size();
         const qsizetype taken = std::min(wanted, bytes.size() - at);
@@ -25,7 +27,7 @@ bool ModbusFrameCheck::take(QByteArrayView bytes, QList<quint8>& unitIds) {
         if (word(m_pending, 2) != 0 || length < 2 || length > kMaxFrameSize - 6)
             return false;
         if (m_pending.size() == 6 + length) {
-            unitIds << static_cast<quint8>(m_pending[6]);
+            frames << m_pending;
             m_pending.clear();
         }
     }
