@@ -52,7 +52,7 @@ void announce(LiveFeed& feed, const QString& text) {
 }
 
 bool startWeb(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths& paths,
-              QObject& owner, QString& error) {
+              QObject& owner, QString& error, const RecordingWriter* writer) {
     std::optional<QByteArray> token;
     if (options.webTokenFile && !(token = readWebToken(*options.webTokenFile, error)))
         return false;
@@ -60,6 +60,9 @@ bool startWeb(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths&
     // The allow-list limits the page only where strangers can reach it.
     const AllowList allowList = network ? AllowList::load(paths.allowList()) : AllowList();
     auto* web = new WebService(feed, &owner);
+    if (writer)
+        web->setQueueSources([writer] { return std::optional<qint64>(writer->queuedRecords()); },
+                             {});
     if (!web->start(*options.web, token, allowList, error))
         return false;
     announce(feed, QString("web page at %1").arg(web->address()));
@@ -94,10 +97,10 @@ bool startModbus(LiveFeed& feed, const ProgramOptions& options, const ProgramPat
 } // namespace
 
 bool startListeners(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths& paths,
-                    QObject& owner, QString& error) {
+                    QObject& owner, QString& error, const RecordingWriter* writer) {
     error.clear();
     startMqtt(feed, options, paths, owner);
-    if (options.web && !startWeb(feed, options, paths, owner, error))
+    if (options.web && !startWeb(feed, options, paths, owner, error, writer))
         return false;
     if (options.modbus && !startModbus(feed, options, paths, owner, error))
         return false;

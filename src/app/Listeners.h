@@ -2,6 +2,7 @@
 
 #include "app/CommandLineHelp.h"
 #include "engine/LiveFeed.h"
+#include "recording/RecordingWriter.h"
 #include "settings/ProgramPaths.h"
 
 #include <QObject>
@@ -10,8 +11,9 @@ namespace nimbar {
 
 // Starts the services that follow the running system without being windows (the web side, the
 // broker publisher), as the options ask. They are children of owner and live as long as it.
-// False, with the reason in error, when one that was asked for cannot start.
+// False, with the reason in error, when one that was asked for cannot start. The metrics page
+// tells the queue of writer when one is given.
 bool startListeners(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths& paths,
-                    QObject& owner, QString& error);
+                    QObject& owner, QString& error, const RecordingWriter* writer = nullptr);
 
 } // namespace nimbar

@@ -83,6 +83,9 @@ private slots:
                          .size() == 1),
             prometheus.log().constData(), 60000);
         QCOMPARE(firstSample(prometheus.query("up"))[1].toString(), "1");
+        QCOMPARE(prometheus.query("nimbar_writer_queue_records")["result"].toArray().size(), 1);
+        QCOMPARE(prometheus.query("process_resident_memory_bytes > 1e6")["result"].toArray().size(),
+                 1);
         QCOMPARE(firstSample(prometheus.query("nimbar_board_up{board=\"A\"}"))[1].toString(), "1");
 
         // The record time and the values of one scrape, as of the moment it was taken.
