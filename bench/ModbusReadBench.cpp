@@ -193,7 +193,7 @@ void modbusTenClientsTenHertz(benchmark::State& state) {
             return all.empty() ? 0.0 : all[static_cast<std::size_t>(q * (all.size() - 1))];
         };
         state.counters["reads"] = static_cast<double>(all.size());
-        state.counters["failures"] = failures;
+        state.counters["failures"] = failures.load();
         state.counters["p50_ms"] = at(0.50);
         state.counters["p99_ms"] = at(0.99);
         state.counters["max_ms"] = all.empty() ? 0.0 : all.back();
