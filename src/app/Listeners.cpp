@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -20,8 +21,8 @@ constexpr qint64 kMqttFileLimit = 64 * 1024;
 
 // The broker publisher, when the options or the program's MQTT file name a broker; a file or
 // option that cannot be used is told, and the program goes on recording without it.
-void startMqtt(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths& paths,
-               QObject& owner) {
+MqttPublisher* startMqtt(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths& paths,
+                         QObject& owner) {
     MqttSetupInput input;
     if (QFile file(paths.mqttSettings()); file.open(QIODevice::ReadOnly))
         input.fileText = file.read(kMqttFileLimit);
@@ -39,7 +40,8 @@ void startMqtt(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths
                                 .arg(QCoreApplication::applicationPid());
     const MqttSetup setup = mqttSetup(input);
     if (setup.settings || !setup.notices.isEmpty())
-        new MqttPublisher(feed, setup, &owner);
+        return new MqttPublisher(feed, setup, &owner);
+    return nullptr;
 }
 
 // Said to the user and on standard error, where a service manager keeps it. Without a window
@@ -52,7 +54,7 @@ void announce(LiveFeed& feed, const QString& text) {
 }
 
 bool startWeb(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths& paths,
-              QObject& owner, QString& error, const RecordingWriter* writer) {
+              QObject& owner, QString& error, const RecordingWriter* writer, MqttPublisher* mqtt) {
     std::optional<QByteArray> token;
     if (options.webTokenFile && !(token = readWebToken(*options.webTokenFile, error)))
         return false;
@@ -60,9 +62,17 @@ bool startWeb(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths&
     // The allow-list limits the page only where strangers can reach it.
     const AllowList allowList = network ? AllowList::load(paths.allowList()) : AllowList();
     auto* web = new WebService(feed, &owner);
-    if (writer)
-        web->setQueueSources([writer] { return std::optional<qint64>(writer->queuedRecords()); },
-                             {});
+    web->setQueueSources(
+        [writer]() -> std::optional<qint64> {
+            if (!writer)
+                return std::nullopt;
+            return writer->queuedRecords();
+        },
+        [mqtt = QPointer<MqttPublisher>(mqtt)]() -> std::optional<qint64> {
+            if (!mqtt)
+                return std::nullopt;
+            return mqtt->outboxEvents();
+        });
     if (!web->start(*options.web, token, allowList, error))
         return false;
     announce(feed, QString("web page at %1").arg(web->address()));
@@ -99,8 +109,8 @@ bool startModbus(LiveFeed& feed, const ProgramOptions& options, const ProgramPat
 bool startListeners(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths& paths,
                     QObject& owner, QString& error, const RecordingWriter* writer) {
     error.clear();
-    startMqtt(feed, options, paths, owner);
-    if (options.web && !startWeb(feed, options, paths, owner, error, writer))
+    MqttPublisher* mqtt = startMqtt(feed, options, paths, owner);
+    if (options.web && !startWeb(feed, options, paths, owner, error, writer, mqtt))
         return false;
     if (options.modbus && !startModbus(feed, options, paths, owner, error))
         return false;

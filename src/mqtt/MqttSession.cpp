@@ -95,6 +95,7 @@ bool MqttSession::takeInbox() {
     for (const MqttEvent& event : events)
         if (m_outbox.append(event))
             ++m_dropped;
+    m_outboxEvents = m_outbox.size();
     for (auto& [topic, payload] : retained) {
         m_retained[topic] = payload;
         m_dirtyRetained.insert(topic);
@@ -215,6 +216,7 @@ void MqttSession::startConnection() {
         const std::size_t before = m_outbox.size();
         m_outbox.acknowledged(mid);
         m_acknowledgedCount += before - m_outbox.size();
+        m_outboxEvents = m_outbox.size();
     };
     handlers.message = [this](const QByteArray& topic, const QByteArray& payload) {
         // Home Assistant started again: it needs the discovery configurations once more.

@@ -50,6 +50,8 @@ public:
 
     // Records and alarm events the broker has acknowledged so far.
     std::uint64_t acknowledgedCount() const { return m_acknowledgedCount.load(); }
+    // Records and alarm events waiting for the broker's acknowledgement (any thread).
+    std::size_t outboxEvents() const { return m_outboxEvents.load(); }
     // The CPU time the session's thread has used, in seconds (benchmarks, diagnostics).
     double threadCpuSeconds();
 
@@ -80,6 +82,7 @@ private:
     std::vector<std::pair<QByteArray, QByteArray>> m_incomingRetained;
     bool m_stopAsked = false;
     std::atomic<std::uint64_t> m_acknowledgedCount{0};
+    std::atomic<std::size_t> m_outboxEvents{0};
 
     // The session's thread only.
     MqttOutbox m_outbox;

@@ -1,5 +1,6 @@
 // A real Prometheus scraping the running logger's /metrics with the web token: what its query
-// API returns for a scrape is the board's record of that moment, channel by channel.
+// API returns for a scrape is the board's record of that moment, channel by channel, beside the
+// queues of the recording writer and of a broker publisher whose broker is away.
 #include "FreePorts.h"
 #include "PrometheusServer.h"
 #include "RecordedValues.h"
@@ -12,6 +13,7 @@
 
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,6 +55,11 @@ private slots:
         token.write("scrape-token-2026\n");
         token.close();
 
+        // A broker that is not there: the publisher's outbox fills.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 closedPort = probe.serverPort();
+        probe.close();
         QProcess logger;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("NIMBAR_BASE_PORT", QString::number(basePort));
@@ -60,7 +67,7 @@ private slots:
         logger.setProcessEnvironment(env);
         logger.start(qEnvironmentVariable("NIMBAR_BIN_DIR") + "/Nimbar5610",
                      {"--home", dir.path(), "--headless", "--web", "0", "--web-token-file",
-                      token.fileName()});
+                      token.fileName(), "--mqtt", QString("mqtt://127.0.0.1:%1").arg(closedPort)});
         QVERIFY(logger.waitForStarted());
         QByteArray errors;
         static const QRegularExpression announced("web page at http://127\\.0\\.0\\.1:(\\d+)/");
@@ -84,6 +91,8 @@ private slots:
             prometheus.log().constData(), 60000);
         QCOMPARE(firstSample(prometheus.query("up"))[1].toString(), "1");
         QCOMPARE(prometheus.query("nimbar_writer_queue_records")["result"].toArray().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            prometheus.query("nimbar_mqtt_outbox_events > 3")["result"].toArray().size(), 1, 20000);
         QCOMPARE(prometheus.query("process_resident_memory_bytes > 1e6")["result"].toArray().size(),
                  1);
         QCOMPARE(firstSample(prometheus.query("nimbar_board_up{board=\"A\"}"))[1].toString(), "1");
