@@ -4,7 +4,7 @@
 #   app/      entry points           may include everything
 #   ui/       windows                not app/
 #   engine/   the running system     not ui/ or app/, no Gui
-#   mqtt/ web/ alerts/ listeners of the engine's live feed: likewise
+#   mqtt/ web/ alerts/ modbus/ listeners of the engine's live feed: likewise
 #   settings/ device/ processing/ display/ recording/ net/ browser/ analysis/
 #             widget-free subsystems not engine/, ui/ or app/, no Gui
 function(nimbar_check_layers source_dir)
@@ -19,12 +19,12 @@ function(nimbar_check_layers source_dir)
     endforeach()
 
     set(subsystems settings device processing display recording net browser analysis)
-    set(layers ${subsystems} engine mqtt web alerts ui)
+    set(layers ${subsystems} engine mqtt web alerts modbus ui)
     set(problems)
     foreach(layer IN LISTS layers)
         if(layer STREQUAL "ui")
             set(forbidden app)
-        elseif(layer MATCHES "^(engine|mqtt|web|alerts)$")
+        elseif(layer MATCHES "^(engine|mqtt|web|alerts|modbus)$")
             set(forbidden ui app)
         else()
             set(forbidden engine ui app)

@@ -18,7 +18,10 @@ QString mqttHelp(BuildKind kind) {
 constexpr char kWebHelp[] =
     "  --web [ADDRESS:]PORT    serve the live web page and its API on PORT of the loopback;\n"
     "                  an ADDRESS (0.0.0.0, an interface's) serves the network\n"
-    "  --web-token-file FILE   every web request must carry the token in FILE\n";
+    "  --web-token-file FILE   every web request must carry the token in FILE\n"
+    "  --modbus [ADDRESS:]PORT serve the boards read-only over Modbus TCP on PORT of the\n"
+    "                  loopback; an ADDRESS (0.0.0.0, an interface's) serves the network\n"
+    "  --modbus-word-order low-first  send the low word of 32-bit values first\n";
 
 QString notifyHelp(BuildKind kind) {
     return QString("  --notify-test   send a test message to every destination of %1.notify,\n"
@@ -154,6 +157,18 @@ ProgramOptions programOptions(BuildKind kind, const QStringList& arguments) {
             options.web = value ? parseListenAddress(*value, why) : std::nullopt;
             if (!options.web)
                 options.error = "--web " + why;
+        } else if (argument == "--modbus") {
+            QString why = "needs [ADDRESS:]PORT";
+            const std::optional<QString> value = valueAfter(i);
+            options.modbus = value ? parseListenAddress(*value, why) : std::nullopt;
+            if (!options.modbus)
+                options.error = "--modbus " + why;
+        } else if (argument == "--modbus-word-order") {
+            const std::optional<QString> value = valueAfter(i);
+            if (value == "low-first" || value == "high-first")
+                options.modbusLowWordFirst = value == "low-first";
+            else
+                options.error = "--modbus-word-order needs low-first or high-first";
         } else if (argument == "--web-token-file") {
             options.webTokenFile = valueAfter(i);
             if (!options.webTokenFile || options.webTokenFile->isEmpty())
@@ -164,15 +179,25 @@ ProgramOptions programOptions(BuildKind kind, const QStringList& arguments) {
     }
     if (options.error.isEmpty() && options.webTokenFile && !options.web)
         options.error = "--web-token-file needs --web";
-    // The logger's board service takes its four ports at start: the page would lose them.
-    if (options.error.isEmpty() && options.web && kind == BuildKind::Logger &&
-        options.web->port != 0) {
-        const int board = int(options.web->port) - firstBoardPort();
-        if (board >= 0 && board < 4)
-            options.error = QString("--web port %1 is the board service's port of DAQ%2")
-                                .arg(options.web->port)
+    // The logger's board service takes its four ports at start: a listener would lose them.
+    const auto boardServicePort = [&](const char* option, const ListenAddress& where) {
+        const int board = int(where.port) - firstBoardPort();
+        if (options.error.isEmpty() && kind == BuildKind::Logger && where.port != 0 && board >= 0 &&
+            board < 4)
+            options.error = QString("%1 port %2 is the board service's port of DAQ%3")
+                                .arg(option)
+                                .arg(where.port)
                                 .arg(board + 1);
-    }
+    };
+    if (options.web)
+        boardServicePort("--web", *options.web);
+    if (options.modbus)
+        boardServicePort("--modbus", *options.modbus);
+    if (options.error.isEmpty() && options.web && options.modbus && options.web->port != 0 &&
+        options.web->port == options.modbus->port)
+        options.error = QString("--web and --modbus both ask for port %1").arg(options.web->port);
+    if (options.error.isEmpty() && options.modbusLowWordFirst && !options.modbus)
+        options.error = "--modbus-word-order needs --modbus";
     // A client without a window has nothing to follow unless it is told where.
     if (options.error.isEmpty() && options.headless && kind == BuildKind::Client &&
         !options.connectHost)

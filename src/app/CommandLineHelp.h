@@ -22,8 +22,10 @@ struct ProgramOptions {
     std::optional<QString> mqttTopic;
     std::optional<ListenAddress> web; // --web [ADDRESS:]PORT
     std::optional<QString> webTokenFile;
-    bool headless = false;   // no window: the engine under QCoreApplication
-    bool notifyTest = false; // a test message to every alert destination, then exit
+    std::optional<ListenAddress> modbus; // --modbus [ADDRESS:]PORT
+    bool modbusLowWordFirst = false;     // --modbus-word-order low-first
+    bool headless = false;               // no window: the engine under QCoreApplication
+    bool notifyTest = false;             // a test message to every alert destination, then exit
     QString error;
 };
 // From the program's arguments, before any application object exists, so that a wrong one is

@@ -59,7 +59,8 @@ int runHeadless(BuildKind kind, const ProgramOptions& options, int argc, char** 
     // A box would wait for OK; here the line is said and the engine goes on.
     QObject::connect(&engine, &Engine::messageShown, &engine, sayLine);
     QString error;
-    if (!startListeners(engine.liveFeed(), options, paths, engine, error)) {
+    if (!startListeners(engine.liveFeed(), options, paths, engine, error,
+                        &engine.recordingWriter())) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(error));
         return 2;
     }

@@ -1,6 +1,7 @@
 #include "app/Listeners.h"
 
 #include "alerts/AlertNotifier.h"
+#include "modbus/ModbusService.h"
 #include "mqtt/MqttPublisher.h"
 #include "web/WebAccess.h"
 #include "web/WebService.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -28,8 +30,8 @@ QString hostName() {
 
 // The broker publisher, when the options or the program's MQTT file name a broker; a file or
 // option that cannot be used is told, and the program goes on recording without it.
-void startMqtt(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths& paths,
-               QObject& owner) {
+MqttPublisher* startMqtt(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths& paths,
+                         QObject& owner) {
     MqttSetupInput input;
     if (QFile file(paths.mqttSettings()); file.open(QIODevice::ReadOnly))
         input.fileText = file.read(kMqttFileLimit);
@@ -45,7 +47,8 @@ void startMqtt(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths
                                 .arg(QCoreApplication::applicationPid());
     const MqttSetup setup = mqttSetup(input);
     if (setup.settings || !setup.notices.isEmpty())
-        new MqttPublisher(feed, setup, &owner);
+        return new MqttPublisher(feed, setup, &owner);
+    return nullptr;
 }
 
 // The alerts, when the program's alert file exists; its lines that cannot be used are told, and
@@ -73,7 +76,7 @@ void announce(LiveFeed& feed, const QString& text) {
 }
 
 bool startWeb(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths& paths,
-              QObject& owner, QString& error) {
+              QObject& owner, QString& error, const RecordingWriter* writer, MqttPublisher* mqtt) {
     std::optional<QByteArray> token;
     if (options.webTokenFile && !(token = readWebToken(*options.webTokenFile, error)))
         return false;
@@ -81,6 +84,17 @@ bool startWeb(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths&
     // The allow-list limits the page only where strangers can reach it.
     const AllowList allowList = network ? AllowList::load(paths.allowList()) : AllowList();
     auto* web = new WebService(feed, &owner);
+    web->setQueueSources(
+        [writer]() -> std::optional<qint64> {
+            if (!writer)
+                return std::nullopt;
+            return writer->queuedRecords();
+        },
+        [mqtt = QPointer<MqttPublisher>(mqtt)]() -> std::optional<qint64> {
+            if (!mqtt)
+                return std::nullopt;
+            return mqtt->outboxEvents();
+        });
     if (!web->start(*options.web, token, allowList, error))
         return false;
     announce(feed, QString("web page at %1").arg(web->address()));
@@ -93,6 +107,22 @@ bool startWeb(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths&
                            .arg(allowList.restricts()
                                     ? "every address that " + allowFile + " allows sees the boards"
                                     : "anyone who reaches the port sees the boards"));
+    return true;
+}
+
+// The Modbus server takes the board service's allow-list wherever it listens: a PLC network is
+// reached by anyone on it.
+bool startModbus(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths& paths,
+                 QObject& owner, QString& error) {
+    const AllowList allowList = AllowList::load(paths.allowList());
+    auto* modbus = new ModbusService(
+        feed, options.modbusLowWordFirst ? WordOrder::LowFirst : WordOrder::HighFirst, &owner);
+    if (!modbus->start(*options.modbus, allowList, error))
+        return false;
+    announce(feed, QString("Modbus server at %1").arg(modbus->address()));
+    if (!allowList.errorLines().isEmpty())
+        announce(feed, allowListErrorText(QFileInfo(paths.allowList()).fileName(),
+                                          allowList.errorLines(), false));
     return true;
 }
 
@@ -115,11 +145,13 @@ NotifyTestResult notifyTest(const ProgramPaths& paths) {
 }
 
 bool startListeners(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths& paths,
-                    QObject& owner, QString& error) {
+                    QObject& owner, QString& error, const RecordingWriter* writer) {
     error.clear();
-    startMqtt(feed, options, paths, owner);
+    MqttPublisher* mqtt = startMqtt(feed, options, paths, owner);
     startAlerts(feed, paths, owner);
-    if (options.web && !startWeb(feed, options, paths, owner, error))
+    if (options.web && !startWeb(feed, options, paths, owner, error, writer, mqtt))
+        return false;
+    if (options.modbus && !startModbus(feed, options, paths, owner, error))
         return false;
     return true;
 }

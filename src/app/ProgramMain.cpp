@@ -33,7 +33,8 @@ int runWindow(BuildKind kind, const ProgramOptions& options, int argc, char** ar
 
     TForm1 window(kind, paths);
     QString error;
-    if (!startListeners(window.liveFeed(), options, paths, window, error)) {
+    if (!startListeners(window.liveFeed(), options, paths, window, error,
+                        &window.engine().recordingWriter())) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(error));
         return 2;
     }

@@ -41,6 +41,12 @@ MqttPublisher::MqttPublisher(LiveFeed& feed, const MqttSetup& setup, QObject* pa
 
 MqttPublisher::~MqttPublisher() = default;
 
+std::optional<qint64> MqttPublisher::outboxEvents() const {
+    if (!m_session)
+        return std::nullopt;
+    return static_cast<qint64>(m_session->outboxEvents());
+}
+
 void MqttPublisher::recordQueued(const LiveLine& line) {
     MqttEvent event;
     event.kind = MqttEvent::Kind::Record;

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace nimbar {
 
@@ -28,6 +29,9 @@ public:
     // a broker that cannot be used) are told once the language is known, as the session's are.
     MqttPublisher(LiveFeed& feed, const MqttSetup& setup, QObject* parent = nullptr);
     ~MqttPublisher() override;
+
+    // Records and alarm events waiting for the broker; nothing while it does not publish.
+    std::optional<qint64> outboxEvents() const;
 
 private:
     void announceBoard(int board);

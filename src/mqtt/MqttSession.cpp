@@ -59,6 +59,7 @@ public:
     // Nothing more is told once this returns: the owner is going, the thread may go on a while.
     void abandon();
     std::uint64_t acknowledgedCount() const { return m_acknowledgedCount.load(); }
+    std::size_t outboxEvents() const { return m_outboxEvents.load(); }
 
     // The session's thread.
     void run();
@@ -89,6 +90,7 @@ private:
     std::vector<std::pair<QByteArray, QByteArray>> m_incomingRetained;
     bool m_stopAsked = false;
     std::atomic<std::uint64_t> m_acknowledgedCount{0};
+    std::atomic<std::size_t> m_outboxEvents{0};
     std::mutex m_sinkMutex; // held while telling, so that abandon() waits for a notice under way
     bool m_abandoned = false;
 
@@ -151,6 +153,10 @@ void MqttSession::setRetained(const QByteArray& topic, const QByteArray& payload
 
 std::uint64_t MqttSession::acknowledgedCount() const {
     return m_loop->acknowledgedCount();
+}
+
+std::size_t MqttSession::outboxEvents() const {
+    return m_loop->outboxEvents();
 }
 
 MqttSession::Loop::Loop(MqttSettings settings, NoticeSink sink, std::size_t queueLimit)
@@ -220,6 +226,7 @@ bool MqttSession::Loop::takeInbox() {
     for (const MqttEvent& event : events)
         if (m_outbox.append(event))
             ++m_dropped;
+    m_outboxEvents = m_outbox.size();
     for (auto& [topic, payload] : retained) {
         m_retained[topic] = payload;
         m_dirtyRetained.insert(topic);
@@ -340,6 +347,7 @@ void MqttSession::Loop::startConnection() {
         const std::size_t before = m_outbox.size();
         m_outbox.acknowledged(mid);
         m_acknowledgedCount += before - m_outbox.size();
+        m_outboxEvents = m_outbox.size();
     };
     handlers.message = [this](const QByteArray& topic, const QByteArray& payload) {
         // Home Assistant started again: it needs the discovery configurations once more.

@@ -44,6 +44,8 @@ public:
 
     // Records and alarm events the broker has acknowledged so far.
     std::uint64_t acknowledgedCount() const;
+    // Records and alarm events waiting for the broker's acknowledgement (any thread).
+    std::size_t outboxEvents() const;
     // The CPU time the session's thread has used, in seconds (benchmarks, diagnostics).
     double threadCpuSeconds();
 

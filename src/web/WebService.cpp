@@ -1,9 +1,12 @@
 #include "web/WebService.h"
 
+#include "settings/ChannelUnit.h"
+#include "settings/ModelClass.h"
 #include "settings/RecordText.h"
 #include "web/HistoryCsv.h"
 #include "web/HistoryReader.h"
 #include "web/HttpConnection.h"
+#include "web/MetricsText.h"
 #include "web/WebAccess.h"
 #include "web/WebJson.h"
 #include "web/WebServer.h"
@@ -12,6 +15,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include <cstring>
 #include <memory>
 
 namespace nimbar {
@@ -51,6 +55,17 @@ std::optional<QDateTime> isoParameter(const HttpRequest& request, const QString&
     return time;
 }
 
+// A board is up while its lines come: none for the link watchdog's time means it is silent.
+constexpr qint64 kBoardSilentAfterMs = 3000;
+
+// The channels the model sends and their units, as every listener describes them.
+void describeChannels(const BoardConfig& config, MetricsBoard& board) {
+    board.sentChannels = channelCount(config);
+    for (int ch = 0; ch < kChannelCount; ++ch)
+        board.millivolts[static_cast<std::size_t>(ch)] =
+            channelUnit(config, ch) == ChannelUnit::Millivolts;
+}
+
 } // namespace
 
 WebService::WebService(LiveFeed& feed, QObject* parent)
@@ -60,7 +75,43 @@ WebService::WebService(LiveFeed& feed, QObject* parent)
     connect(&m_feed, &LiveFeed::lineProcessed, this, [this](const LiveLine& line) {
         if (m_server->viewerCount() > 0)
             m_server->broadcast(liveMessage(line));
+        m_sinceLine[static_cast<std::size_t>(line.board)].start();
     });
+    connect(&m_feed, &LiveFeed::recordQueued, this, [this](const LiveLine& line) {
+        m_newestRecord[static_cast<std::size_t>(line.board)] = line;
+    });
+}
+
+void WebService::setQueueSources(QueueSource writer, QueueSource mqttOutbox) {
+    m_writerQueue = std::move(writer);
+    m_mqttOutbox = std::move(mqttOutbox);
+}
+
+QByteArray WebService::metrics() const {
+    MetricsInput input;
+    for (int b = 0; b < kBoardCount; ++b) {
+        const auto i = static_cast<std::size_t>(b);
+        const BoardSnapshot& snapshot = m_feed.board(b);
+        MetricsBoard& board = input.boards[i];
+        board.shown = snapshot.active || m_newestRecord[i].has_value();
+        if (!board.shown)
+            continue;
+        board.up = snapshot.active && m_sinceLine[i].isValid() &&
+                   m_sinceLine[i].elapsed() <= kBoardSilentAfterMs;
+        describeChannels(snapshot.config, board);
+        for (int ch = 0; ch < kChannelCount; ++ch)
+            board.names[static_cast<std::size_t>(ch)] =
+                fieldText(snapshot.config.channelName[ch]).trimmed().toUtf8();
+        board.record = m_newestRecord[i];
+        board.records = m_feed.records(b).queued;
+        board.lostRecords = m_feed.records(b).lost;
+    }
+    if (m_writerQueue)
+        input.writerQueue = m_writerQueue();
+    if (m_mqttOutbox)
+        input.mqttOutbox = m_mqttOutbox();
+    input.process = processFigures();
+    return metricsText(input);
 }
 
 bool WebService::start(const ListenAddress& where, const std::optional<QByteArray>& token,
@@ -111,6 +162,8 @@ void WebService::handle(HttpConnection& connection, const HttpRequest& request) 
         connection.respond(200, kJson, boardsJson(m_feed));
     } else if (path == "/api/latest") {
         connection.respond(200, kJson, latestJson(m_feed));
+    } else if (path == "/metrics") {
+        connection.respond(200, kMetricsContentType, metrics());
     } else if (path == "/api/history") {
         serveHistory(connection, request);
     } else if (path == "/api/live") {

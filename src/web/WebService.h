@@ -5,8 +5,11 @@
 #include "net/ListenAddress.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 
+#include <array>
+#include <functional>
 #include <optional>
 
 namespace nimbar {
@@ -23,6 +26,7 @@ struct HttpRequest;
 //   /api/live      WebSocket: one message per processed line
 //   /api/history   CSV of a board's records in a time range, from the recording files (read on a
 //                  thread of their own)
+//   /metrics       the boards and the process for Prometheus
 // Read-only: no request changes anything. With a token, every request must carry it.
 class WebService : public QObject {
     Q_OBJECT
@@ -42,17 +46,28 @@ public:
     const WebServer& server() const { return *m_server; }
     HistoryReader& historyReader() { return *m_history; }
 
+    // Where the metrics page reads the queues of the recording writer and of the broker
+    // publisher; a source that answers nothing is left out.
+    using QueueSource = std::function<std::optional<qint64>()>;
+    void setQueueSources(QueueSource writer, QueueSource mqttOutbox);
+
 private:
     void handle(HttpConnection& connection, const HttpRequest& request);
     void servePage(HttpConnection& connection, const HttpRequest& request);
     void serveAsset(HttpConnection& connection, const QString& name);
     void serveHistory(HttpConnection& connection, const HttpRequest& request);
+    QByteArray metrics() const;
 
     LiveFeed& m_feed;
     WebServer* m_server;
     HistoryReader* m_history; // the recording files are read there, off this thread
     ListenAddress m_where;
     std::optional<QByteArray> m_token;
+    QueueSource m_writerQueue;
+    QueueSource m_mqttOutbox;
+    // The newest record of each board that the writer accepted.
+    std::array<std::optional<LiveLine>, kBoardCount> m_newestRecord;
+    std::array<QElapsedTimer, kBoardCount> m_sinceLine;
 };
 
 } // namespace nimbar
