@@ -1,5 +1,6 @@
 #include "engine/LiveFeed.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace nimbar {
@@ -43,6 +44,12 @@ void LiveFeed::publishLine(const LiveLine& line) {
     snapshot.latest = line;
     emit lineProcessed(line);
     countRecord(line);
+}
+
+void LiveFeed::countRecordsRefusedByDisk(int board, quint64 count) {
+    RecordCounts& counts = m_records.at(board);
+    counts.queued -= std::min(count, counts.queued);
+    counts.lost += count;
 }
 
 void LiveFeed::countRecord(const LiveLine& line) {

@@ -46,11 +46,11 @@ struct AlarmChange {
 };
 
 // A board's records since the program started. A queued record that the disk then refuses (a
-// full disk, a read-only directory) is not taken back here: the writer says those itself, once
-// per file ("record lost").
+// full disk, a read-only directory) moves from queued to lost once the writer has said so; the
+// loss episodes below are the writer's full queue only.
 struct RecordCounts {
-    quint64 queued = 0;  // accepted by the recording writer
-    quint64 lost = 0;    // refused by it: never on the disk
+    quint64 queued = 0;  // accepted by the recording writer and not refused by the disk
+    quint64 lost = 0;    // refused by it or by the disk: never on the disk
     bool losing = false; // the last record was lost: a loss episode is running
 };
 
@@ -90,6 +90,8 @@ public:
     void setRecordingStart(int board, const QDateTime& start);
     // Reports a line, counts it if it is a record, and tells of alarm changes and losses.
     void publishLine(const LiveLine& line);
+    // Records of a board that the writer had queued but the disk did not take.
+    void countRecordsRefusedByDisk(int board, quint64 count);
     void publishStatus(const QString& text) { emit statusShown(text); }
     // A board went quiet (no line for the watchdog's time, its device unplugged, its connection
     // lost; why says which) or spoke again. Listeners are told only of a change.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -201,6 +202,8 @@ struct RecordingWriter::Shared {
     // Reports for the owner's thread.
     RecordingWriter* owner = nullptr;
     std::vector<Outcome> lost;
+    std::array<quint64, kBoardCount>
+        refused{}; // records the disk did not take, since the last report
     bool deliveryPosted = false;
     std::array<QString, kBoardCount> lostFile; // the file each board last lost a record of
 
@@ -214,6 +217,8 @@ struct RecordingWriter::Shared {
             if (outcome.board < 0 || outcome.board >= kBoardCount)
                 continue;
             QString& last = lostFile[static_cast<std::size_t>(outcome.board)];
+            if (!outcome.written)
+                ++refused[static_cast<std::size_t>(outcome.board)];
             if (outcome.written) {
                 last.clear();
             } else if (last != outcome.path) {
@@ -221,7 +226,9 @@ struct RecordingWriter::Shared {
                 lost.push_back(outcome);
             }
         }
-        if (!lost.empty() && !deliveryPosted && owner) {
+        const bool anyRefused =
+            std::any_of(refused.begin(), refused.end(), [](quint64 n) { return n > 0; });
+        if ((!lost.empty() || anyRefused) && !deliveryPosted && owner) {
             deliveryPosted = true;
             RecordingWriter* const receiver = owner;
             QMetaObject::invokeMethod(
@@ -376,13 +383,18 @@ void RecordingWriter::setSyncFunction(SyncFunction sync) {
 
 void RecordingWriter::deliverReports() {
     std::vector<Outcome> lost;
+    std::array<quint64, kBoardCount> refused{};
     {
         std::lock_guard lock(m_shared->mutex);
         lost.swap(m_shared->lost);
+        refused.swap(m_shared->refused);
         m_shared->deliveryPosted = false;
     }
     for (const Outcome& outcome : lost)
         emit recordLost(outcome.board, outcome.path);
+    for (int board = 0; board < kBoardCount; ++board)
+        if (const quint64 count = refused[static_cast<std::size_t>(board)]; count > 0)
+            emit recordsRefused(board, count);
 }
 
 } // namespace nimbar

@@ -59,6 +59,9 @@ public:
 signals:
     // Once per file of a board until one of its records is written again.
     void recordLost(int board, const QString& path);
+    // Records the writer had accepted but the disk did not take (a full disk, a folder that
+    // cannot be written): how many of a board's since the last report.
+    void recordsRefused(int board, quint64 count);
     // Once each time the queue fills up, until it has emptied again.
     void queueFull(int capacity);
 

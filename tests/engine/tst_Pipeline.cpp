@@ -448,6 +448,9 @@ private slots:
         QVERIFY2(f.status.contains("record lost"), qPrintable(f.status));
         const QString path = w.runtimes()[0].filePath;
         QVERIFY(!QFile::exists(path));
+        // Accepted by the writer, refused by the disk: counted lost, not kept.
+        QTRY_COMPARE(w.liveFeed().records(0).lost, quint64(1));
+        QCOMPARE(w.liveFeed().records(0).queued, quint64(0));
 
         if (root)
             QFile::remove(data);
