@@ -1,5 +1,6 @@
 #include "app/Listeners.h"
 
+#include "engine/NotesWatcher.h"
 #include "mqtt/MqttPublisher.h"
 #include "web/WebAccess.h"
 #include "web/WebService.h"
@@ -79,6 +80,9 @@ bool startWeb(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths&
 bool startListeners(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths& paths,
                     QObject& owner, QString& error) {
     error.clear();
+    // Notes written by any program are published from the logger's notes file.
+    if (paths.kind() == BuildKind::Logger)
+        new NotesWatcher(feed, &owner);
     startMqtt(feed, options, paths, owner);
     if (options.web && !startWeb(feed, options, paths, owner, error))
         return false;

@@ -12,6 +12,7 @@ void BrowserDataSet::clearSeries() {
         s.clear();
     summary.reset();
     breaks.clear();
+    notes.clear();
 }
 
 } // namespace nimbar

@@ -3,6 +3,7 @@
 #include "browser/AutoLoad.h"
 #include "browser/BrowserTexts.h"
 #include "browser/BrowserTime.h"
+#include "browser/LoadedNotes.h"
 #include "browser/RecordingLayout.h"
 #include "browser/TimeOrder.h"
 
@@ -136,8 +137,11 @@ LoadReport LoadFiles(const QStringList& paths, BrowserDataSet& chart, const Load
     if (!head)
         return report;
     const RecordingLayout& layout = *head;
-    if (options.automatic)
-        return LoadAutomatic(paths, layout, chart, options, pump);
+    if (options.automatic) {
+        const LoadReport automatic = LoadAutomatic(paths, layout, chart, options, pump);
+        attachNotes(paths, chart);
+        return automatic;
+    }
 
     LoadState state{layout, options, pump, chart};
     int result = FileEnded;
@@ -161,6 +165,7 @@ LoadReport LoadFiles(const QStringList& paths, BrowserDataSet& chart, const Load
         report.outcome = LoadOutcome::Loaded;
         report.status = totalDataText(state.total, options.korean);
     }
+    attachNotes(paths, chart);
     return report;
 }
 

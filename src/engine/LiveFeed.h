@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processing/AlarmEvaluation.h"
+#include "recording/NotesFile.h"
 #include "settings/BoardConfig.h"
 
 #include <QDateTime>
@@ -62,6 +63,8 @@ public:
     void setRecordingStart(int board, const QDateTime& start);
     void publishLine(const LiveLine& line);
     void publishStatus(const QString& text) { emit statusShown(text); }
+    // A note that appeared in today's notes file, however it was written.
+    void publishNote(const Note& note) { emit noteAdded(note); }
 
     // Called by a listener with something the user must be told (a broker lost, a port taken):
     // the window shows it in its status bar, a program without one on standard error.
@@ -74,6 +77,7 @@ signals:
     void boardChanged(int board);
     void statusShown(const QString& text);
     void userNotice(const QString& text);
+    void noteAdded(const nimbar::Note& note);
 
 private:
     std::array<BoardSnapshot, kBoardCount> m_boards{};

@@ -82,6 +82,15 @@ void MqttSession::setRetained(const QByteArray& topic, const QByteArray& payload
     [[maybe_unused]] const auto written = ::write(m_wakeWrite, &byte, 1);
 }
 
+void MqttSession::postMessage(const QByteArray& topic, const QByteArray& payload) {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_incomingMessages.emplace_back(topic, payload);
+    }
+    const char byte = 0;
+    [[maybe_unused]] const auto written = ::write(m_wakeWrite, &byte, 1);
+}
+
 bool MqttSession::takeInbox() {
     std::vector<MqttEvent> events;
     std::vector<std::pair<QByteArray, QByteArray>> retained;
@@ -90,8 +99,13 @@ bool MqttSession::takeInbox() {
         const std::lock_guard lock(m_mutex);
         events.swap(m_incoming);
         retained.swap(m_incomingRetained);
+        for (auto& message : m_incomingMessages)
+            m_messages.push_back(std::move(message));
+        m_incomingMessages.clear();
         stop = m_stopAsked;
     }
+    while (m_messages.size() > kMessageLimit)
+        m_messages.pop_front();
     for (const MqttEvent& event : events)
         if (m_outbox.append(event))
             ++m_dropped;
@@ -295,6 +309,16 @@ void MqttSession::publishPending() {
     while (!m_dirtyRetained.empty()) {
         const QByteArray topic = *m_dirtyRetained.begin();
         publishRetained(topic);
+    }
+    while (!m_messages.empty()) {
+        int mid = 0;
+        const auto& [topic, payload] = m_messages.front();
+        if (const int code = m_client->publish(&mid, topic, payload, 1, false); code != 0) {
+            connectionEnded(
+                MqttNotice{MqttNotice::Kind::Lost, MosquittoClient::errorText(code), 0});
+            return;
+        }
+        m_messages.pop_front();
     }
     while (const MqttEvent* event = m_outbox.next(kWindow)) {
         publishEvent(*event);

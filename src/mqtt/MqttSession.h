@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,6 +48,10 @@ public:
     // A retained message sent at every connect and now if connected; an empty payload removes
     // it from the broker and from the session.
     void setRetained(const QByteArray& topic, const QByteArray& payload);
+    // A message sent once, in the order posted (a note): kept while the broker cannot be
+    // reached, the oldest dropped beyond kMessageLimit.
+    void postMessage(const QByteArray& topic, const QByteArray& payload);
+    static constexpr std::size_t kMessageLimit = 1000;
 
     // Records and alarm events the broker has acknowledged so far.
     std::uint64_t acknowledgedCount() const { return m_acknowledgedCount.load(); }
@@ -78,6 +83,7 @@ private:
     std::mutex m_mutex;
     std::vector<MqttEvent> m_incoming;
     std::vector<std::pair<QByteArray, QByteArray>> m_incomingRetained;
+    std::vector<std::pair<QByteArray, QByteArray>> m_incomingMessages;
     bool m_stopAsked = false;
     std::atomic<std::uint64_t> m_acknowledgedCount{0};
 
@@ -87,6 +93,7 @@ private:
     State m_state = State::Idle;
     std::map<QByteArray, QByteArray> m_retained;
     std::set<QByteArray> m_dirtyRetained;
+    std::deque<std::pair<QByteArray, QByteArray>> m_messages;
     std::optional<MqttNotice> m_refusal; // the CONNACK's refusal, until the connection closes
     QString m_lastLibraryError;
     Clock::time_point m_nextAttempt;

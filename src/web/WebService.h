@@ -3,9 +3,13 @@
 #include "engine/LiveFeed.h"
 #include "net/AllowList.h"
 #include "net/ListenAddress.h"
+#include "recording/NoteWriter.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
+
+#include <deque>
 
 #include <optional>
 
@@ -21,7 +25,9 @@ struct HttpRequest;
 //   /api/latest    each such board's latest line
 //   /api/live      WebSocket: one message per processed line
 //   /api/history   CSV of a board's records in a time range, from the recording files
-// Read-only: no request changes anything. With a token, every request must carry it.
+//   /api/notes     GET: JSON of the notes in a time range; POST: a new note
+// Only a POST of a note changes anything: it needs the token (refused without one configured)
+// and a page of this server. With a token, every request must carry it.
 class WebService : public QObject {
     Q_OBJECT
 public:
@@ -44,11 +50,17 @@ private:
     void servePage(HttpConnection& connection, const HttpRequest& request);
     void serveAsset(HttpConnection& connection, const QString& name);
     void serveHistory(HttpConnection& connection, const HttpRequest& request);
+    void serveNotes(HttpConnection& connection, const HttpRequest& request);
+    void postNote(HttpConnection& connection, const HttpRequest& request);
+    void noteWritten(const Note& note, const NoteAppend& result);
 
     LiveFeed& m_feed;
     WebServer* m_server;
     ListenAddress m_where;
     std::optional<QByteArray> m_token;
+    NoteWriter* m_noteWriter;
+    // The posts of notes waiting for their write, in the writer's order.
+    std::deque<QPointer<HttpConnection>> m_notePosts;
 };
 
 } // namespace nimbar

@@ -40,6 +40,10 @@ public:
     // Each end of both axes moves in by (percent - 100) % of the range: 110 zooms in, 90 out.
     void zoomPercent(double percent);
 
+    // A dashed vertical line with its text at each note; replaces the notes shown before.
+    void showNotes(const std::vector<ChartNote>& notes);
+    int notesShown() const { return static_cast<int>(m_notes.size()); }
+
 private:
     double keyOf(double x) const;
     double xOfKey(double key) const;
@@ -48,6 +52,7 @@ private:
     std::array<QCPScatterStyle, kChannelCount> m_markers;
     QCPTextElement* m_title = nullptr;
     bool m_dateTime = true;
+    std::vector<QCPAbstractItem*> m_notes; // owned by the plot
 };
 
 } // namespace nimbar
