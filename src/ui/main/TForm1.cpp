@@ -48,6 +48,7 @@ void TForm1::buildMenu() {
     QMenu* file = bar->addMenu("File");
     file->setObjectName("MMFile");
     file->addAction("Browser")->setObjectName("MMBrowser");
+    file->addAction("Note...")->setObjectName("MMNote");
     QAction* exit = file->addAction("Exit");
     exit->setObjectName("MMExit");
     connect(exit, &QAction::triggered, this, [this] { guarded([this] { MMExitClick(); }); });
@@ -117,6 +118,7 @@ void TForm1::arrangeClientBuild() {
 
 void TForm1::connectHandlers() {
     connectBrowserButtons();
+    connectNoteButtons();
     connect(&m_timerS, &QTimer::timeout, this, [this] { guarded([this] { TimerSTimer(); }); });
 
     connectExportButtons();
