@@ -2,13 +2,17 @@
 // nimbar-note showing in the browser's load, its chart and memo, the csv export and the report.
 #include "RecordingFiles.h"
 #include "ToolRun.h"
+#include "WindowFixture.h"
 #include "browser/LoadedNotes.h"
 #include "browser/RecordingLoader.h"
 #include "recording/NotesFile.h"
 #include "ui/browser/BrowserChart.h"
+#include "ui/browser/TFormB.h"
 
+#include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -166,6 +170,49 @@ private slots:
                      text.out.contains("2026-12-13 10:00:25  A  door opened"),
                  text.out.constData());
         QVERIFY(text.out.contains("sample 3 in"));
+    }
+
+    void theWindowAndTheBrowserWriteNotes() {
+        WindowFixture f;
+        TForm1& w = f.start();
+        const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
+        f.prompts.inputAnswers = QStringList{"heater\tchanged", "", "power cut"};
+        f.find<QPushButton>("BtNote2")->click();
+        f.find<QPushButton>("BtNote3")->click(); // no text: nothing written
+        f.find<QAction>("MMNote")->trigger();
+        QCOMPARE(f.prompts.inputs.first(), QString("Note: Enter Note []"));
+        const QString file = notesPath(w.dataDirectory(), QDate::currentDate());
+        QTRY_COMPARE(readNotesFile(file).size(), std::size_t(2));
+        const std::vector<Note> notes = readNotesFile(file);
+        QCOMPARE(notes[0].board, 'B');
+        QCOMPARE(notes[0].text, QString("heater changed"));
+        QVERIFY(notes[0].time >= before && notes[0].time <= QDateTime::currentDateTime());
+        QCOMPARE(notes[1].board, '-');
+        QCOMPARE(notes[1].text, QString("power cut"));
+
+        // A right click in the browser's plot: a note at that time, for the loaded board.
+        QTemporaryDir temp;
+        const QStringList paths =
+            recfiles::writeHours(temp.filePath("data"), 'C', kDay, 10, 1, 10, values);
+        TFormB browser(nullptr, false, temp.filePath("data"));
+        browser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&browser));
+        browser.LoadFiles(paths);
+        QCOMPARE(browser.data().notes.size(), std::size_t(0));
+        browser.setNoteAsker([](const QString& time) {
+            return time.startsWith("2026-12-13 10:") ? QString("sample 3 in") : QString();
+        });
+        BrowserChart* chart = browser.chart();
+        chart->replot();
+        const QRect plot = chart->axisRect()->rect();
+        browser.ChartDNote(plot.center());
+        QTRY_COMPARE(browser.data().notes.size(), std::size_t(1));
+        const ChartNote& shown = browser.data().notes[0];
+        QCOMPARE(shown.note.board, 'C');
+        QCOMPARE(shown.note.text, QString("sample 3 in"));
+        QVERIFY(qAbs(shown.x - chart->xAtPixel(plot.center().x())) < 1.0 / 86400);
+        QCOMPARE(chart->notesShown(), 2);
+        QCOMPARE(readNotesFile(notesPath(temp.filePath("data"), kDay)).size(), std::size_t(1));
     }
 };
 
