@@ -70,6 +70,10 @@ void WebService::serveNotes(HttpConnection& connection, const HttpRequest& reque
         return;
     }
     QJsonArray notes;
+    if (m_feed.dataDirectory().isEmpty()) {
+        connection.respond(200, kJson, "[]");
+        return;
+    }
     const QDate last = to.toLocalTime().date();
     for (QDate day = from.toLocalTime().date(); day <= last; day = day.addDays(1)) {
         QFile file(notesPath(m_feed.dataDirectory(), day));

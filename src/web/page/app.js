@@ -384,7 +384,7 @@
             }
         }
         await Promise.all([...boards.values()].map((b) => loadHistory(b, own)));
-        await loadNotes();
+        await loadNotes().catch(() => {}); // the charts stand without their notes
     }
 
     function failed(error) {
