@@ -172,6 +172,26 @@ private slots:
         QVERIFY(text.out.contains("sample 3 in"));
     }
 
+    void nimbarNoteFindsTheDataDirectoryOfAHome() {
+        const QString binDir = qEnvironmentVariable("NIMBAR_BIN_DIR");
+        if (binDir.isEmpty())
+            QSKIP("NIMBAR_BIN_DIR is not set: run through ctest");
+        QTemporaryDir home;
+        QCOMPARE(runTool(binDir + "/tools/nimbar-config/nimbar-config",
+                         {"--out", home.filePath("Nimbar5610.SET"), "--data-dir", "recordings"})
+                     .exitCode,
+                 0);
+        QCOMPARE(runTool(binDir + "/tools/nimbar-note/nimbar-note",
+                         {"--home", home.path(), "--time", "2026-12-13T10:00:00Z", "in the home"})
+                     .exitCode,
+                 0);
+        const QDate day = QDateTime(kDay, QTime(10, 0), Qt::UTC).toLocalTime().date();
+        const std::vector<Note> notes = readNotesFile(notesPath(home.filePath("recordings"), day));
+        QCOMPARE(notes.size(), std::size_t(1));
+        QCOMPARE(notes[0].text, QString("in the home"));
+        QCOMPARE(notes[0].time, QDateTime(kDay, QTime(10, 0), Qt::UTC));
+    }
+
     void theWindowAndTheBrowserWriteNotes() {
         WindowFixture f;
         TForm1& w = f.start();
