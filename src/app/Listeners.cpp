@@ -1,6 +1,7 @@
 #include "app/Listeners.h"
 
 #include "alerts/AlertNotifier.h"
+#include "engine/NotesWatcher.h"
 #include "modbus/ModbusService.h"
 #include "mqtt/MqttPublisher.h"
 #include "web/WebAccess.h"
@@ -147,6 +148,9 @@ NotifyTestResult notifyTest(const ProgramPaths& paths) {
 bool startListeners(LiveFeed& feed, const ProgramOptions& options, const ProgramPaths& paths,
                     QObject& owner, QString& error, const RecordingWriter* writer) {
     error.clear();
+    // Notes written by any program are published from the logger's notes file.
+    if (paths.kind() == BuildKind::Logger)
+        new NotesWatcher(feed, &owner);
     MqttPublisher* mqtt = startMqtt(feed, options, paths, owner);
     startAlerts(feed, paths, owner);
     if (options.web && !startWeb(feed, options, paths, owner, error, writer, mqtt))

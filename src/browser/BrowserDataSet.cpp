@@ -14,6 +14,7 @@ void BrowserDataSet::clearSeries() {
     breaks.clear();
     units = {};
     board.reset();
+    notes.clear();
 }
 
 } // namespace nimbar

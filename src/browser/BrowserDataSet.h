@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/SeriesStatistics.h"
+#include "recording/NotesFile.h"
 #include "settings/BoardConfig.h"
 
 #include <QString>
@@ -39,6 +40,12 @@ struct BoardFacts {
     std::array<ChannelFacts, kChannelCount> channels{};
 };
 
+// A note of the loaded range, where the chart shows it.
+struct ChartNote {
+    double x = 0.0; // in the load's X units
+    Note note;
+};
+
 // What a load in Auto learns from every record of its range, not only from the drawn points.
 struct RangeSummary {
     qint64 records = 0;
@@ -73,6 +80,8 @@ struct BrowserDataSet {
     std::optional<RangeSummary> summary;
     // X values where the logger was stopped: the lines are cut there.
     std::vector<double> breaks;
+    // The notes between the first and the last point, in ascending X.
+    std::vector<ChartNote> notes;
 
     BrowserDataSet();
     // Series 0 gives the number of points and their X values to every tool.

@@ -3,6 +3,7 @@
 #include "browser/BrowserTexts.h"
 #include "browser/BrowserTime.h"
 #include "browser/ExportRows.h"
+#include "browser/LoadedNotes.h"
 #include "processing/InvalidValue.h"
 #include "recording/XlsWriter.h"
 #include "settings/RecordText.h"
@@ -41,14 +42,19 @@ QString writeWhole(const QString& fileName, const QByteArray& bytes) {
 }
 
 QByteArray exportBytes(ExportFormat format, const BrowserDataSet& data, const LoadPump& pump) {
-    QByteArray bytes = exportHead(format, data);
+    NoteRows notes(chartNoteRows(data));
+    const bool noteColumn = format == ExportFormat::Csv && !notes.isEmpty();
+    QByteArray bytes = exportHead(format, data, noteColumn);
     ExportRowWriter rows(format, data.xMode, data.channelCount);
     std::array<double, kChannelCount> values{};
     for (int j = 0; j < data.points(); ++j) {
         pumpEvery301(pump, j);
         for (int i = 0; i < data.channelCount; ++i)
             values[static_cast<std::size_t>(i)] = valueAt(data, i, j);
-        rows.append(bytes, xAt(data, j), values.data());
+        if (noteColumn)
+            rows.append(bytes, xAt(data, j), values.data(), notes.take(xAt(data, j)));
+        else
+            rows.append(bytes, xAt(data, j), values.data());
     }
     return bytes;
 }

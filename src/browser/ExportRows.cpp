@@ -74,6 +74,23 @@ QByteArray exportHead(ExportFormat format, const BrowserDataSet& data) {
     return head + "\r\n";
 }
 
+QByteArray exportHead(ExportFormat format, const BrowserDataSet& data, bool noteColumn) {
+    QByteArray head = exportHead(format, data);
+    if (format == ExportFormat::Csv && noteColumn)
+        head.insert(head.size() - 2, ",note");
+    return head;
+}
+
+void ExportRowWriter::append(QByteArray& out, double x, const double* values, const QString& note) {
+    append(out, x, values);
+    if (m_format != ExportFormat::Csv)
+        return;
+    out.chop(2);
+    out.append(',');
+    out.append(csvField(note).toUtf8());
+    out.append("\r\n", 2);
+}
+
 ExportRowWriter::ExportRowWriter(ExportFormat format, XAxisMode mode, int channels)
     : m_format(format), m_x(mode), m_channels(channels) {}
 

@@ -14,6 +14,8 @@ enum class ExportFormat { Text, Csv };
 // their values. CSV: UTF-8, "Time" and the titles (each with its unit in brackets when the data
 // set knows it), RFC 4180 quoting.
 QByteArray exportHead(ExportFormat format, const BrowserDataSet& data);
+// The same head of a CSV export with a last column "note", for a load with notes.
+QByteArray exportHead(ExportFormat format, const BrowserDataSet& data, bool noteColumn);
 
 // The rows of an export, appended one at a time, CR LF ended. Text: the X text and each value
 // as " %9.3f", "         *" for a missing measurement. CSV: a record time in ISO 8601 with its
@@ -24,6 +26,8 @@ public:
     ExportRowWriter(ExportFormat format, XAxisMode mode, int channels);
     // values holds one value per channel below the channel count.
     void append(QByteArray& out, double x, const double* values);
+    // CSV with a note column: the row and its notes' text, empty for none.
+    void append(QByteArray& out, double x, const double* values, const QString& note);
 
 private:
     ExportFormat m_format;

@@ -4,6 +4,7 @@
 #include "browser/BoardFacts.h"
 #include "browser/BrowserTexts.h"
 #include "browser/BrowserTime.h"
+#include "browser/LoadedNotes.h"
 #include "browser/RecordingLayout.h"
 #include "browser/TimeOrder.h"
 
@@ -212,6 +213,7 @@ LoadReport LoadFiles(const QStringList& paths, BrowserDataSet& chart, const Load
     const RecordingLayout& layout = *head;
     if (options.automatic) {
         LoadReport automatic = LoadAutomatic(paths, layout, chart, options, pump);
+        attachNotes(paths, chart);
         checkRecordingFiles(paths, layout, options.korean, automatic);
         return automatic;
     }
@@ -240,6 +242,7 @@ LoadReport LoadFiles(const QStringList& paths, BrowserDataSet& chart, const Load
         report.outcome = LoadOutcome::Loaded;
         report.status = totalDataText(state.total, options.korean);
     }
+    attachNotes(paths, chart);
     return report;
 }
 

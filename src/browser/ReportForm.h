@@ -55,6 +55,8 @@ public:
     QString caption(const QString& name) const;
     ReportLabel& cell(int row, int column);
     const ReportLabel& cell(int row, int column) const;
+    // A text added to the design (the notes of a load).
+    void appendLabel(ReportLabel label) { addLabel(std::move(label)); }
 
 private:
     void FormCreate();
@@ -79,5 +81,10 @@ void fillReportHeader(ReportForm& form, const BrowserDataSet& data, double now,
 // every row. Series 0 is never reported.
 void fillReportStatistics(ReportForm& form, const BrowserDataSet& data,
                           const std::array<bool, kChannelCount>& reported);
+
+// The notes of the load, one line each ("2026-12-13 14:05:00  A  door opened"), in the
+// space between the statistics and the foot of the band, in two columns; what does not fit
+// is counted on the last line.
+void fillReportNotes(ReportForm& form, const BrowserDataSet& data);
 
 } // namespace nimbar

@@ -1,6 +1,7 @@
 #include "browser/StreamExport.h"
 
 #include "browser/BrowserTexts.h"
+#include "browser/LoadedNotes.h"
 #include "browser/OrderedRecords.h"
 #include "browser/RecordChunks.h"
 
@@ -23,7 +24,14 @@ StreamReport streamExport(const QStringList& paths, const LoadOptions& options, 
         return report;
     checkRecordingFiles(paths, *layout, options.korean, report.load);
 
-    QByteArray pending = exportHead(format, data);
+    // The days' notes are known before the first row; their column is there when they are.
+    std::vector<std::pair<double, QString>> noteTimes;
+    if (format == ExportFormat::Csv)
+        for (const Note& note : notesOfRecordings(paths))
+            noteTimes.emplace_back(noteTimeValue(note), note.text);
+    NoteRows notes(std::move(noteTimes));
+    const bool noteColumn = !notes.isEmpty();
+    QByteArray pending = exportHead(format, data, noteColumn);
     pending.reserve(kWriteChunk + 4096);
     bool failed = false;
     const auto flush = [&] {
@@ -54,7 +62,10 @@ StreamReport streamExport(const QStringList& paths, const LoadOptions& options, 
         if (t > last)
             last = t;
         ++summary.records;
-        rows.append(pending, xOfTime(t, data.xMode, data.startTime), values);
+        if (noteColumn)
+            rows.append(pending, xOfTime(t, data.xMode, data.startTime), values, notes.take(t));
+        else
+            rows.append(pending, xOfTime(t, data.xMode, data.startTime), values);
         if (pending.size() >= kWriteChunk)
             flush();
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processing/AlarmEvaluation.h"
+#include "recording/NotesFile.h"
 #include "settings/BoardConfig.h"
 
 #include <QDateTime>
@@ -96,6 +97,8 @@ public:
     // A board went quiet (no line for the watchdog's time, its device unplugged, its connection
     // lost; why says which) or spoke again. Listeners are told only of a change.
     void setBoardQuiet(int board, bool quiet, const QString& why = {});
+    // A note that appeared in today's notes file, however it was written.
+    void publishNote(const Note& note) { emit noteAdded(note); }
 
     // Called by a listener with something the user must be told (a broker lost, a port taken):
     // the window shows it in its status bar, a program without one on standard error.
@@ -117,6 +120,7 @@ signals:
     void boardQuietChanged(int board, bool quiet, const QString& why);
     void statusShown(const QString& text);
     void userNotice(const QString& text);
+    void noteAdded(const nimbar::Note& note);
 
 private:
     void countRecord(const LiveLine& line);

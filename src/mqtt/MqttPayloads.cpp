@@ -91,6 +91,22 @@ QByteArray alarmPayload(const MqttEvent& alarm, int offsetSeconds) {
     return out;
 }
 
+QByteArray notePayload(const Note& note) {
+    QByteArray out;
+    JsonWriter json(out);
+    json.beginObject();
+    json.memberInt("ts", note.time.toMSecsSinceEpoch());
+    json.member("time", noteTimeText(note.time));
+    json.key("board");
+    if (note.board == '-')
+        json.raw("null");
+    else
+        json.string(QString(QLatin1Char(note.board)));
+    json.member("text", note.text);
+    json.endObject();
+    return out;
+}
+
 QString channelName(const BoardConfig& board, int channel) {
     return boardText(board.channelName[channel], sizeof board.channelName[channel]);
 }

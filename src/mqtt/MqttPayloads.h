@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mqtt/MqttEvent.h"
+#include "recording/NotesFile.h"
 #include "settings/BoardConfig.h"
 
 #include <QByteArray>
@@ -14,6 +15,8 @@ namespace nimbar {
 QByteArray recordPayload(const MqttEvent& record, int offsetSeconds);
 // {"ts":..,"time":..,"channel":k,"state":"high"|"low"|"normal","value":v,"limit":l}
 QByteArray alarmPayload(const MqttEvent& alarm, int offsetSeconds);
+// {"ts":<ms>,"time":"<the note's time as written>","board":"A" (or null),"text":..}
+QByteArray notePayload(const Note& note);
 // Local time with milliseconds and the offset from UTC: 2026-12-11T15:20:57.123+09:00.
 void appendLocalIsoTime(QByteArray& out, std::int64_t msecs, int offsetSeconds);
 

@@ -29,6 +29,9 @@ MqttPublisher::MqttPublisher(LiveFeed& feed, const MqttSetup& setup, QObject* pa
     connect(&feed, &LiveFeed::recordQueued, this, &MqttPublisher::recordQueued);
     connect(&feed, &LiveFeed::alarmChanged, this, &MqttPublisher::alarmChanged);
     connect(&feed, &LiveFeed::boardChanged, this, &MqttPublisher::announceBoard);
+    connect(&feed, &LiveFeed::noteAdded, this, [this](const Note& note) {
+        m_session->postMessage(m_settings.topicPrefix.toUtf8() + "/note", notePayload(note));
+    });
     // Notices come on the session's thread; they are shown on this one.
     m_session = std::make_unique<MqttSession>(m_settings, [this](const MqttNotice& notice) {
         QMetaObject::invokeMethod(

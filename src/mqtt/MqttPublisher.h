@@ -18,9 +18,9 @@ namespace nimbar {
 
 class MqttSession;
 
-// Publishes the live feed to a broker: every record, every alarm event, each active board's
-// description (and its Home Assistant discovery when asked for). A listener of the feed; the
-// broker work runs in an MqttSession on its own thread, so a record costs the feed's thread
+// Publishes the live feed to a broker: every record, every alarm event, every note, each active
+// board's description (and its Home Assistant discovery when asked for). A listener of the feed;
+// the broker work runs in an MqttSession on its own thread, so a record costs the feed's thread
 // only a copy into the session's queue. The broker's state is told through the feed.
 class MqttPublisher : public QObject {
     Q_OBJECT

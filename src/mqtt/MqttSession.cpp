@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -54,6 +55,7 @@ public:
     // Any thread.
     void post(const MqttEvent& event);
     void setRetained(const QByteArray& topic, const QByteArray& payload);
+    void postMessage(const QByteArray& topic, const QByteArray& payload);
     void askToStop();
     void wake();
     // Nothing more is told once this returns: the owner is going, the thread may go on a while.
@@ -88,6 +90,7 @@ private:
     std::mutex m_mutex;
     std::vector<MqttEvent> m_incoming;
     std::vector<std::pair<QByteArray, QByteArray>> m_incomingRetained;
+    std::vector<std::pair<QByteArray, QByteArray>> m_incomingMessages;
     bool m_stopAsked = false;
     std::atomic<std::uint64_t> m_acknowledgedCount{0};
     std::atomic<std::size_t> m_outboxEvents{0};
@@ -100,6 +103,7 @@ private:
     State m_state = State::Idle;
     std::map<QByteArray, QByteArray> m_retained;
     std::set<QByteArray> m_dirtyRetained;
+    std::deque<std::pair<QByteArray, QByteArray>> m_messages; // sent once, in order (notes)
     std::optional<MqttNotice> m_refusal; // the CONNACK's refusal, until the connection closes
     QString m_lastLibraryError;
     Clock::time_point m_nextAttempt;
@@ -149,6 +153,10 @@ void MqttSession::flush() {
 
 void MqttSession::setRetained(const QByteArray& topic, const QByteArray& payload) {
     m_loop->setRetained(topic, payload);
+}
+
+void MqttSession::postMessage(const QByteArray& topic, const QByteArray& payload) {
+    m_loop->postMessage(topic, payload);
 }
 
 std::uint64_t MqttSession::acknowledgedCount() const {
@@ -213,6 +221,14 @@ void MqttSession::Loop::abandon() {
     m_abandoned = true;
 }
 
+void MqttSession::Loop::postMessage(const QByteArray& topic, const QByteArray& payload) {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_incomingMessages.emplace_back(topic, payload);
+    }
+    wake();
+}
+
 bool MqttSession::Loop::takeInbox() {
     std::vector<MqttEvent> events;
     std::vector<std::pair<QByteArray, QByteArray>> retained;
@@ -221,8 +237,13 @@ bool MqttSession::Loop::takeInbox() {
         const std::lock_guard lock(m_mutex);
         events.swap(m_incoming);
         retained.swap(m_incomingRetained);
+        for (auto& message : m_incomingMessages)
+            m_messages.push_back(std::move(message));
+        m_incomingMessages.clear();
         stop = m_stopAsked;
     }
+    while (m_messages.size() > kMessageLimit)
+        m_messages.pop_front();
     for (const MqttEvent& event : events)
         if (m_outbox.append(event))
             ++m_dropped;
@@ -428,6 +449,16 @@ void MqttSession::Loop::publishPending() {
     while (!m_dirtyRetained.empty()) {
         const QByteArray topic = *m_dirtyRetained.begin();
         publishRetained(topic);
+    }
+    while (!m_messages.empty()) {
+        int mid = 0;
+        const auto& [topic, payload] = m_messages.front();
+        if (const int code = m_client->publish(&mid, topic, payload, 1, false); code != 0) {
+            connectionEnded(
+                MqttNotice{MqttNotice::Kind::Lost, MosquittoClient::errorText(code), 0});
+            return;
+        }
+        m_messages.pop_front();
     }
     while (const MqttEvent* event = m_outbox.next(kWindow)) {
         publishEvent(*event);

@@ -41,6 +41,10 @@ public:
     // A retained message sent at every connect and now if connected; an empty payload removes
     // it from the broker and from the session.
     void setRetained(const QByteArray& topic, const QByteArray& payload);
+    // A message sent once, in the order posted (a note): kept while the broker cannot be
+    // reached, the oldest dropped beyond kMessageLimit.
+    void postMessage(const QByteArray& topic, const QByteArray& payload);
+    static constexpr std::size_t kMessageLimit = 1000;
 
     // Records and alarm events the broker has acknowledged so far.
     std::uint64_t acknowledgedCount() const;

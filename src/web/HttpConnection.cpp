@@ -15,7 +15,7 @@ HttpConnection::HttpConnection(QTcpSocket* socket, QObject* parent)
     : QObject(parent), m_socket(socket), m_peer(socket->peerAddress()) {
     m_socket->setParent(this);
     // The socket buffers no more than one head: a peer that sends more waits on the kernel.
-    m_socket->setReadBufferSize(kMaxHeadBytes);
+    m_socket->setReadBufferSize(kMaxHeadBytes + kMaxBodyBytes);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::drop);
     connect(m_socket, &QTcpSocket::readyRead, this, [this] {
@@ -39,9 +39,17 @@ HttpConnection::HttpConnection(QTcpSocket* socket, QObject* parent)
 }
 
 void HttpConnection::readHead() {
-    const HeadParse parse = parseRequestHead(m_socket->peek(kMaxHeadBytes));
+    const QByteArray bytes = m_socket->peek(kMaxHeadBytes + kMaxBodyBytes);
+    HeadParse parse = parseRequestHead(bytes);
     if (parse.result == HeadParse::Incomplete)
         return;
+    // A body must arrive whole within the head's time too.
+    if (parse.result == HeadParse::Complete && parse.request.bodyLength > 0) {
+        if (bytes.size() < parse.length + parse.request.bodyLength)
+            return;
+        parse.request.body = bytes.sliced(parse.length, parse.request.bodyLength);
+        parse.length += parse.request.bodyLength;
+    }
     m_state = State::Handling;
     if (parse.result == HeadParse::Refused) {
         m_keepAlive = false;

@@ -159,8 +159,10 @@ HeadParse parseRequestHead(QByteArrayView bytes, qsizetype maxBytes) {
         const qlonglong value = length.toLongLong(&ok);
         if (!ok || value < 0)
             return refused(400);
-        if (value > 0)
+        const bool bodyAllowed = request.method == "POST" && request.path == kBodyPath;
+        if (value > 0 && (!bodyAllowed || value > kMaxBodyBytes))
             return refused(413);
+        parse.request.bodyLength = static_cast<qsizetype>(value);
     }
     parse.result = HeadParse::Complete;
     return parse;

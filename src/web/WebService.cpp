@@ -70,7 +70,8 @@ void describeChannels(const BoardConfig& config, MetricsBoard& board) {
 
 WebService::WebService(LiveFeed& feed, QObject* parent)
     : QObject(parent), m_feed(feed), m_server(new WebServer(this)),
-      m_history(new HistoryReader(this)) {
+      m_history(new HistoryReader(this)), m_noteWriter(new NoteWriter(this)) {
+    connect(m_noteWriter, &NoteWriter::appended, this, &WebService::noteWritten);
     m_server->setHandler([this](HttpConnection& c, const HttpRequest& r) { handle(c, r); });
     connect(&m_feed, &LiveFeed::lineProcessed, this, [this](const LiveLine& line) {
         if (m_server->viewerCount() > 0)
@@ -143,6 +144,10 @@ void WebService::handle(HttpConnection& connection, const HttpRequest& request) 
         connection.respondText(421, "421 Misdirected Request: this server answers localhost\n");
         return;
     }
+    if (request.method == "POST" && request.path == QLatin1String(kBodyPath)) {
+        postNote(connection, request);
+        return;
+    }
     if (m_token && !carriesToken(request, *m_token)) {
         connection.respondText(401,
                                "401 Unauthorized: add ?token=... to the address, or send "
@@ -166,6 +171,8 @@ void WebService::handle(HttpConnection& connection, const HttpRequest& request) 
         connection.respond(200, kMetricsContentType, metrics());
     } else if (path == "/api/history") {
         serveHistory(connection, request);
+    } else if (path == "/api/notes") {
+        serveNotes(connection, request);
     } else if (path == "/api/live") {
         if (!request.wantsWebSocket())
             connection.respondText(426, "426 Upgrade Required: /api/live is a WebSocket\n",

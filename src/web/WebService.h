@@ -3,10 +3,14 @@
 #include "engine/LiveFeed.h"
 #include "net/AllowList.h"
 #include "net/ListenAddress.h"
+#include "recording/NoteWriter.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
+
+#include <deque>
 
 #include <array>
 #include <functional>
@@ -27,7 +31,9 @@ struct HttpRequest;
 //   /api/history   CSV of a board's records in a time range, from the recording files (read on a
 //                  thread of their own)
 //   /metrics       the boards and the process for Prometheus
-// Read-only: no request changes anything. With a token, every request must carry it.
+//   /api/notes     GET: JSON of the notes in a time range; POST: a new note
+// Only a POST of a note changes anything: it needs the token (refused without one configured)
+// and a page of this server. With a token, every request must carry it.
 class WebService : public QObject {
     Q_OBJECT
 public:
@@ -57,6 +63,9 @@ private:
     void serveAsset(HttpConnection& connection, const QString& name);
     void serveHistory(HttpConnection& connection, const HttpRequest& request);
     QByteArray metrics() const;
+    void serveNotes(HttpConnection& connection, const HttpRequest& request);
+    void postNote(HttpConnection& connection, const HttpRequest& request);
+    void noteWritten(const Note& note, const NoteAppend& result);
 
     LiveFeed& m_feed;
     WebServer* m_server;
@@ -68,6 +77,9 @@ private:
     // The newest record of each board that the writer accepted.
     std::array<std::optional<LiveLine>, kBoardCount> m_newestRecord;
     std::array<QElapsedTimer, kBoardCount> m_sinceLine;
+    NoteWriter* m_noteWriter;
+    // The posts of notes waiting for their write, in the writer's order.
+    std::deque<QPointer<HttpConnection>> m_notePosts;
 };
 
 } // namespace nimbar

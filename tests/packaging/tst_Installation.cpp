@@ -17,7 +17,7 @@ using namespace nimbar;
 
 namespace {
 
-const QStringList kPrograms{"Nimbar5610", "Tessel5610",    "nimbar-export",
+const QStringList kPrograms{"Nimbar5610", "Tessel5610",    "nimbar-export", "nimbar-note",
                             "nimbar-tc",  "nimbar-config", "karnsim"};
 
 // A validator's verdict: it must end with 0, and what it said is the message when it does not.

@@ -167,6 +167,7 @@ void BrowserChart::showData(const BrowserDataSet& data) {
         graph(i)->setName(s.title);
     }
     showLimits(data);
+    showNotes(data.notes);
     replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -194,10 +195,39 @@ void BrowserChart::showLimits(const BrowserDataSet& data) {
     }
 }
 
+void BrowserChart::showNotes(const std::vector<ChartNote>& notes) {
+    for (QCPAbstractItem* item : m_notes)
+        removeItem(item);
+    m_notes.clear();
+    const QColor colour(0x60, 0x60, 0x60);
+    for (const ChartNote& n : notes) {
+        auto* line = new QCPItemStraightLine(this);
+        line->point1->setType(QCPItemPosition::ptPlotCoords);
+        line->point2->setType(QCPItemPosition::ptPlotCoords);
+        line->point1->setCoords(keyOf(n.x), 0.0);
+        line->point2->setCoords(keyOf(n.x), 1.0);
+        line->setPen(QPen(colour, 1, Qt::DashLine));
+        // The text hangs from the top of the plot, beside its line.
+        auto* text = new QCPItemText(this);
+        text->position->setTypeX(QCPItemPosition::ptPlotCoords);
+        text->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        text->position->setCoords(keyOf(n.x), 0.0);
+        text->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+        text->setRotation(90);
+        text->setText(n.note.text.left(60));
+        text->setColor(colour);
+        text->setFont(QFont(font().family(), 7));
+        text->setClipToAxisRect(true);
+        m_notes.push_back(line);
+        m_notes.push_back(text);
+    }
+}
+
 void BrowserChart::clearSeries() {
     for (int i = 0; i < kChannelCount; ++i)
         graph(i)->data()->clear();
     showLimits(BrowserDataSet());
+    showNotes({});
     replot(QCustomPlot::rpQueuedReplot);
 }
 

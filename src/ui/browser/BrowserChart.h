@@ -41,6 +41,10 @@ public:
     // Each end of both axes moves in by (percent - 100) % of the range: 110 zooms in, 90 out.
     void zoomPercent(double percent);
 
+    // A dashed vertical line with its text at each note; replaces the notes shown before.
+    void showNotes(const std::vector<ChartNote>& notes);
+    int notesShown() const { return static_cast<int>(m_notes.size()); }
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -63,6 +67,7 @@ private:
     QPointF m_panFrom;
     QCPRange m_panX;
     QCPRange m_panY;
+    std::vector<QCPAbstractItem*> m_notes; // owned by the plot
 };
 
 } // namespace nimbar

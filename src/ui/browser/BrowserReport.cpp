@@ -29,6 +29,7 @@ ExportResult ExportBrowserPdf(const BrowserDataSet& data, const QString& fileNam
     const QImage picture = TFormQ::chartPicture(chart);
 
     fillReportStatistics(form, data, reported);
+    fillReportNotes(form, data);
     if (!writeReportPdf(fileName, form, picture))
         return {false, saveErrorText(fileName, korean)};
     return {true, savedAsText(fileName, korean)};

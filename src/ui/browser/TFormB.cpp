@@ -6,6 +6,7 @@
 #include "browser/BrowserTexts.h"
 #include "browser/BrowserTime.h"
 #include "browser/ChannelStatistics.h"
+#include "browser/LoadedNotes.h"
 #include "browser/RangeScan.h"
 #include "ui/browser/TDlgTitle.h"
 #include "ui/widgets/ControlTag.h"
@@ -128,6 +129,7 @@ TFormB::TFormB(QWidget* owner, bool korean, QString dataDirectory)
     setFixedSize(1024, 736); // a request to resize is refused
     buildControls();
     connectHandlers();
+    connectNotes();
     FormCreate();
 }
 
@@ -298,6 +300,8 @@ void TFormB::connectHandlers() {
     connect(m_chart, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) {
         if (ChartDMouseDown(e->button(), e->pos()))
             m_pm2->popup(e->globalPosition().toPoint());
+        else if (e->button() == Qt::RightButton)
+            ChartDNote(e->pos());
     });
     connect(m_chart, &QCustomPlot::mouseDoubleClick, this, [this] { GetAverage1Click(); });
     connect(findChild<QAction*>("CopytoClipboard1"), &QAction::triggered, this,
@@ -630,7 +634,10 @@ void TFormB::BtSmthClick() {
 void TFormB::GetAverage1Click() {
     if (m_data.points() == 0)
         return;
-    m_memo->setPlainText(statisticsMemoLines(m_data, m_korean).join('\n'));
+    QStringList lines = statisticsMemoLines(m_data, m_korean);
+    for (const QString& note : noteMemoLines(m_data, m_korean))
+        lines.insert(lines.size() - 2, note); // above the closing rule
+    m_memo->setPlainText(lines.join('\n'));
     m_memo->show();
     m_memo->raise();
 }

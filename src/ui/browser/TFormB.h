@@ -4,6 +4,7 @@
 #include "browser/BrowserExport.h"
 #include "browser/DetailRange.h"
 #include "browser/RecordingLoader.h"
+#include "recording/NoteWriter.h"
 #include "ui/browser/BrowserChart.h"
 #include "ui/browser/TFormQ.h"
 
@@ -87,6 +88,16 @@ public:
     // it holds less than the load did. Runs shortly after each zoom by itself.
     void LoadDetail();
 
+    // A right click in the plot: asks for a note's text and appends the note at that time, for
+    // the loaded files' board, to the notes of their data directory. How the text is asked
+    // for; tests answer without a dialog. An empty text cancels.
+    void ChartDNote(const QPoint& position);
+    void setNoteAsker(std::function<QString(const QString& time)> asker) {
+        m_noteAsker = std::move(asker);
+    }
+    // The written note is shown once on the disk.
+    NoteWriter& noteWriter() { return *m_noteWriter; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -100,6 +111,8 @@ private:
     void showDirectory(const QString& directory);
     void redraw();
     void loadPart(const TimeWindow& window);
+    void connectNotes();
+    void showWrittenNote(const NoteAppend& result);
     QString chooseSaveFile(const QString& filter);
     void exportAnalysis(const QString& chosen, const QString& extension);
     void exportChart(const QString& chosen, const QString& extension,
@@ -118,6 +131,9 @@ private:
     std::optional<BoardConfigs> m_boards;
     DetailRange m_detail;
     bool m_settingRange = false;
+    QStringList m_loadedPaths;
+    NoteWriter* m_noteWriter = nullptr;
+    std::function<QString(const QString&)> m_noteAsker;
 
     BrowserChart* m_chart = nullptr;
     QPlainTextEdit* m_memo = nullptr;

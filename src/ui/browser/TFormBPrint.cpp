@@ -25,6 +25,7 @@ void TFormB::BtPrintClick() {
             i < m_data.channelCount && m_channelBoxes[static_cast<std::size_t>(i)]->isEnabled() &&
             m_chart->seriesVisible(i);
     fillReportStatistics(form, m_data, reported);
+    fillReportNotes(form, m_data);
     report->preview(m_previewOpener);
 }
 

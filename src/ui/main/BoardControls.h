@@ -48,6 +48,7 @@ struct BoardControls {
     QPushButton* bmpButton = nullptr;     // BtSaveBmp
     QPushButton* memoButton = nullptr;    // BtSaveM
     QPushButton* browserButton = nullptr; // BtBrowser
+    QPushButton* noteButton = nullptr;    // BtNote
 
     // Row of the "Display" page.
     QLineEdit* jobTitleEdit = nullptr; // EditT

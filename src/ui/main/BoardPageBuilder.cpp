@@ -65,7 +65,8 @@ QWidget* buildChartTools(int board, BoardControls& c, QWidget* page) {
           std::tuple{&c.txtButton, "BtTxt", "Save To TXT"},
           std::tuple{&c.bmpButton, "BtSaveBmp", "Save To BMP"},
           std::tuple{&c.memoButton, "BtSaveM", "Save Memo"},
-          std::tuple{&c.browserButton, "BtBrowser", "Browser / Print"}}) {
+          std::tuple{&c.browserButton, "BtBrowser", "Browser / Print"},
+          std::tuple{&c.noteButton, "BtNote", "Note..."}}) {
         *button = tagged(new QPushButton(caption, tools), name + n(board), board);
         layout->addWidget(*button);
     }

@@ -70,6 +70,7 @@ void TForm1::buildMenu() {
     notifyTest->setObjectName("MMNotifyTest");
     connect(notifyTest, &QAction::triggered, this,
             [this] { guarded([this] { MMNotifyTestClick(); }); });
+    file->addAction("Note...")->setObjectName("MMNote");
     QAction* exit = file->addAction("Exit");
     exit->setObjectName("MMExit");
     connect(exit, &QAction::triggered, this, [this] { guarded([this] { MMExitClick(); }); });
@@ -139,6 +140,7 @@ void TForm1::arrangeClientBuild() {
 
 void TForm1::connectHandlers() {
     connectBrowserButtons();
+    connectNoteButtons();
     connect(&m_timerS, &QTimer::timeout, this, [this] { guarded([this] { TimerSTimer(); }); });
 
     connectExportButtons();

@@ -26,6 +26,7 @@ class QTabWidget;
 namespace nimbar {
 
 class AlarmSound;
+class NoteWriter;
 class ComPort;
 class NetClient;
 class NetServer;
@@ -175,6 +176,9 @@ public:
 
     // The data browser, opened modally from the board pages and File > Browser.
     void BtBrowser1Click();
+    // Asks for a note's text and appends it, at the time of the press, to the notes of the data
+    // directory: for the board of the page (0..3), or for none (-1, the File menu).
+    void BtNoteClick(int board);
     // Called with each browser window before it runs; tests use it to drive the window.
     void setBrowserHook(std::function<void(QDialog&)> hook) { m_browserHook = std::move(hook); }
 
@@ -195,6 +199,7 @@ private:
     void connectExportButtons();
     template <typename Save> void runExport(int board, const QString& savedText, Save&& save);
     void connectBrowserButtons();
+    void connectNoteButtons();
     void arrangeClientBuild();
     void fillPortCombos();
     void refreshRangeCombos(int board);
@@ -223,6 +228,7 @@ private:
     template <typename Handler> void guarded(Handler&& handler);
 
     std::unique_ptr<UserPrompts> m_prompts;
+    NoteWriter* m_noteWriter = nullptr;
     BoardControlTables m_controls{};
     ApplicationOptionControls m_options;
     ClientPageControls m_clientPage;

@@ -1,5 +1,6 @@
 // The live page of the logger: the boards from /api/boards and /api/latest, the last hour of
-// each board from /api/history, then every processed line from the WebSocket /api/live.
+// each board from /api/history, then every processed line from the WebSocket /api/live; the
+// notes of the last day from /api/notes, and with a token a form that writes one.
 'use strict';
 
 (function () {
@@ -21,6 +22,7 @@
             noBoards: 'No board is running.',
             token: 'This logger asks for a token: open the page with ?token=… in its address.',
             failed: 'The logger did not answer: ',
+            note: 'Note',
         },
         ko: {
             model: '모델',
@@ -39,6 +41,7 @@
             noBoards: '동작 중인 보드가 없습니다.',
             token: '이 로거는 토큰이 필요합니다. 주소에 ?token=… 을 붙여 여십시오.',
             failed: '로거가 응답하지 않습니다: ',
+            note: '메모',
         },
     };
     const T = TEXTS[document.documentElement.lang === 'ko' ? 'ko' : 'en'];
@@ -53,6 +56,68 @@
     let boards = new Map(); // board number -> its view
     let socket = null;
     let generation = 0; // a rebuild makes the older loads' answers stale
+    let notes = []; // the last day's notes from /api/notes
+
+    // A dashed line with its text at each note of this board or of none.
+    function notePlugin(board) {
+        return {
+            id: 'notes',
+            afterDatasetsDraw(chart) {
+                const x = chart.scales.x;
+                const area = chart.chartArea;
+                const ctx = chart.ctx;
+                ctx.save();
+                ctx.strokeStyle = '#666';
+                ctx.fillStyle = '#333';
+                ctx.font = '11px sans-serif';
+                ctx.setLineDash([4, 3]);
+                for (const note of notes) {
+                    if (note.ts < x.min || note.ts > x.max ||
+                        (note.board && note.board !== board.info.letter))
+                        continue;
+                    const px = x.getPixelForValue(note.ts);
+                    ctx.beginPath();
+                    ctx.moveTo(px, area.top);
+                    ctx.lineTo(px, area.bottom);
+                    ctx.stroke();
+                    ctx.fillText(note.text.slice(0, 40), px + 3, area.top + 11);
+                }
+                ctx.restore();
+            },
+        };
+    }
+
+    async function loadNotes() {
+        const now = Date.now();
+        const range = '?from=' + encodeURIComponent(new Date(now - 24 * HOUR).toISOString()) +
+            '&to=' + encodeURIComponent(new Date(now + 60000).toISOString());
+        notes = await get('/api/notes' + range).then((r) => r.json());
+        for (const board of boards.values())
+            board.chart.update('none');
+    }
+
+    // With a token the page may write notes: the logger takes them only then.
+    function noteForm() {
+        const form = element('form', 'note');
+        const text = element('input');
+        text.maxLength = 1000;
+        text.placeholder = T.note;
+        form.append(text, element('button', '', T.note));
+        form.onsubmit = async (event) => {
+            event.preventDefault();
+            if (!text.value.trim())
+                return;
+            const response = await fetch('/api/notes', {
+                method: 'POST',
+                headers: Object.assign({ 'Content-Type': 'application/json' }, headers),
+                body: JSON.stringify({ text: text.value }),
+            });
+            if (response.ok)
+                text.value = '';
+            await loadNotes();
+        };
+        document.querySelector('header.top').append(form);
+    }
 
     function element(tag, className, text) {
         const e = document.createElement(tag);
@@ -148,7 +213,7 @@
         }));
         return new Chart(canvas, {
             type: 'line',
-            plugins: [alarmLines],
+            plugins: [alarmLines, notePlugin(board)],
             data: { datasets: datasets },
             options: {
                 animation: false,
@@ -385,6 +450,7 @@
             }
         }
         await Promise.all([...boards.values()].map((b) => loadHistory(b, own)));
+        await loadNotes().catch(() => {}); // the charts stand without their notes
     }
 
     function failed(error) {
@@ -443,5 +509,8 @@
     }
 
     setStatus(T.connecting, false);
+    if (token)
+        noteForm();
+    setInterval(() => loadNotes().catch(() => {}), 30000);
     start();
 })();
