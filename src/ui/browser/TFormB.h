@@ -131,7 +131,6 @@ private:
     std::optional<BoardConfigs> m_boards;
     DetailRange m_detail;
     bool m_settingRange = false;
-    QStringList m_loadedPaths;
     NoteWriter* m_noteWriter = nullptr;
     std::function<QString(const QString&)> m_noteAsker;
 
