@@ -2,6 +2,7 @@
 
 #include "analysis/Hdf5File.h"
 #include "browser/BrowserTexts.h"
+#include "browser/LoadedNotes.h"
 
 #include "ProgramIdentity.h"
 
@@ -50,6 +51,18 @@ void describeGroup(Hdf5File& file, Hdf5File::Handle group, const BoardDescriptio
     file.attribute(group, "time_zone", QString::fromUtf8(QTimeZone::systemTimeZoneId()));
     file.attribute(group, "utc_offset_seconds", static_cast<std::int64_t>(firstOffset));
     file.attribute(group, "source_files", sources);
+    // The notes of the recordings' days, of this board or of none: their lines as the notes file
+    // holds them (time with its offset, board or "-", text) and their times in Unix seconds.
+    QStringList notes;
+    std::vector<double> noteTimes;
+    for (const Note& note : notesOfRecordings(stream.sourceFiles)) {
+        notes << QString::fromUtf8(noteLine(note)).trimmed();
+        noteTimes.push_back(static_cast<double>(note.time.toMSecsSinceEpoch()) / 1000.0);
+    }
+    if (!notes.isEmpty()) {
+        file.attribute(group, "notes", notes);
+        file.attribute(group, "note_times", noteTimes);
+    }
 }
 
 } // namespace

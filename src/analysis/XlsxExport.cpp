@@ -3,6 +3,7 @@
 #include "analysis/XlsxWorkbook.h"
 #include "browser/BrowserTexts.h"
 #include "browser/BrowserTime.h"
+#include "browser/LoadedNotes.h"
 
 #include "ProgramIdentity.h"
 
@@ -20,10 +21,14 @@ QString dataSheetName(int number) {
     return number == 1 ? QStringLiteral("Data") : QString("Data %1").arg(number);
 }
 
-void writeDataHead(XlsxWorkbook& book, const BoardDescription& d) {
+void writeDataHead(XlsxWorkbook& book, const BoardDescription& d, bool notes) {
     book.bold(0, 0, "Time");
     for (int i = 0; i < d.channelCount; ++i)
         book.bold(0, i + 1, d.columnTitle(i));
+    if (notes) {
+        book.bold(0, d.channelCount + 1, "Note");
+        book.columnWidth(d.channelCount + 1, d.channelCount + 1, 40);
+    }
     book.columnWidth(0, 0, 20);
     book.columnWidth(1, d.channelCount, 12);
     book.freezeTopRow();
@@ -106,9 +111,14 @@ AnalysisReport exportXlsx(const AnalysisBoard& board, const QString& path,
         report.error = book.errorText();
         return report;
     }
+    // The notes of the files' days go on the row of the first record at or after each.
+    std::vector<std::pair<double, QString>> keyedNotes;
+    for (const Note& note : notesOfRecordings(board.paths))
+        keyedNotes.emplace_back(noteTimeValue(note), note.text);
+    NoteRows notes(std::move(keyedNotes));
     int sheet = 1;
     book.addSheet(dataSheetName(sheet));
-    writeDataHead(book, d);
+    writeDataHead(book, d, !notes.isEmpty());
     int row = 1;
     const int channels = d.channelCount;
     const int sheetRows = qBound(2, options.sheetRows, XlsxWorkbook::kMaxRows);
@@ -117,7 +127,7 @@ AnalysisReport exportXlsx(const AnalysisBoard& board, const QString& path,
         [&](const StreamedRecord& record) {
             if (row == sheetRows) {
                 book.addSheet(dataSheetName(++sheet));
-                writeDataHead(book, d);
+                writeDataHead(book, d, !notes.isEmpty());
                 row = 1;
             }
             book.dateTime(row, 0, record.localTime);
@@ -126,6 +136,9 @@ AnalysisReport exportXlsx(const AnalysisBoard& board, const QString& path,
                 if (!std::isnan(value))
                     book.number(row, i + 1, value);
             }
+            if (!notes.isEmpty())
+                if (const QString text = notes.take(record.localTime); !text.isEmpty())
+                    book.text(row, channels + 1, text);
             ++row;
             return true;
         },

@@ -26,20 +26,23 @@ def local_time(days):
 def xlsx(path, sources):
     import openpyxl
     book = openpyxl.load_workbook(path, read_only=True)
-    out = {"sheets": book.sheetnames, "mismatches": [], "rows": 0}
+    out = {"sheets": book.sheetnames, "mismatches": [], "rows": 0, "notes": []}
     expected = records(sources)
     for name in [n for n in book.sheetnames if n.startswith("Data")]:
         rows = book[name].iter_rows(values_only=True)
         header = list(next(rows))
         if out.setdefault("header", header) != header:
             out["mismatches"].append([name, "header", header])
+        channels = len(header) - (1 if header[-1] == "Note" else 0)
         for row in rows:
             t, values = next(expected)
             out["rows"] += 1
+            if channels < len(header) and len(row) > channels and row[channels]:
+                out["notes"].append([out["rows"], row[channels]])
             if not isinstance(row[0], datetime.datetime) or \
                     abs((row[0] - local_time(t)).total_seconds()) > 0.001:
                 out["mismatches"].append([out["rows"], "time", str(row[0])])
-            for i, cell in enumerate(row[1:len(header)]):
+            for i, cell in enumerate(row[1:channels]):
                 want = None if values[i] == INVALID else values[i]
                 if (want is None) != (cell is None) or \
                         (want is not None and not math.isclose(cell, want, rel_tol=1e-15)):

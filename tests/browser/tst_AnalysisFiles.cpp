@@ -7,6 +7,7 @@
 #include "analysis/XlsxExport.h"
 #include "browser/RangeScan.h"
 #include "processing/InvalidValue.h"
+#include "recording/NotesFile.h"
 #include "recording/RecordingFile.h"
 #include "settings/RecordText.h"
 #include "settings/SettingsFile.h"
@@ -184,6 +185,35 @@ private slots:
         QCOMPARE(attrs["calibration_t0"].toArray()[3].toDouble(), -0.25);
         QCOMPARE(attrs["utc_offset_seconds"].toInt(), 7200);
         QCOMPARE(strings(attrs["source_files"]).size(), 3);
+    }
+
+    void notesGoOnTheirRowAndIntoTheGroup() {
+        QTemporaryDir dir;
+        const QStringList files = writeChange(dir.path(), 'A');
+        Note note;
+        note.time = QDateTime(kChangeDay, QTime(1, 30, 30), QTimeZone("Europe/Berlin"));
+        note.board = 'A';
+        note.text = "door opened";
+        QVERIFY(appendNote(dir.path(), note).written);
+
+        const QString xlsx = dir.filePath("notes.xlsx");
+        QVERIFY(exportXlsx({QChar(), files}, xlsx, AnalysisOptions{}).written);
+        const QJsonObject r = readBack(QStringList{"xlsx", xlsx} + files);
+        QCOMPARE(strings(r["header"]).last(), QString("Note"));
+        QCOMPARE(r["mismatches"].toArray().size(), 0);
+        // On the row of 01:31, the first record after it.
+        QCOMPARE(r["notes"].toArray(), (QJsonArray{QJsonArray{32, "door opened"}}));
+
+        const QString h5 = dir.filePath("notes.h5");
+        QVERIFY(exportHdf5({{QChar(), files}}, h5, AnalysisOptions{}).written);
+        const QJsonObject attrs = readBack({"hdf5", h5, "A=" + files.join(',')})["groups"]
+                                      .toObject()["A"]
+                                      .toObject()["attrs"]
+                                      .toObject();
+        QCOMPARE(strings(attrs["notes"]),
+                 QStringList{"2026-10-25T01:30:30.000+02:00\tA\tdoor opened"});
+        QCOMPARE(attrs["note_times"].toArray().first().toDouble(),
+                 double(note.time.toSecsSinceEpoch()));
     }
 
     void exportToolWritesBoardsTogetherAndSaysUnknown() {
