@@ -149,10 +149,10 @@ private slots:
             QCOMPARE(csv.exitCode, 0);
             const QList<QByteArray> rows = csv.out.split('\n');
             QVERIFY2(rows[0].endsWith(",note\r"), rows[0].constData());
-            QVERIFY2(rows[4].startsWith("2026-12-13 10:00:30,") &&
+            QVERIFY2(rows[4].startsWith("2026-12-13T10:00:30") &&
                          rows[4].endsWith(",door opened\r"),
                      rows[4].constData());
-            QVERIFY(rows[5].startsWith("2026-12-13 10:00:40,") &&
+            QVERIFY(rows[5].startsWith("2026-12-13T10:00:40") &&
                     rows[5].endsWith(",sample 3 in\r"));
             QVERIFY(rows[3].endsWith(",\r") && rows[6].endsWith(",\r"));
             QVERIFY(!csv.out.contains("other board"));
