@@ -108,7 +108,8 @@ void ExportRowWriter::append(QByteArray& out, double x, const double* values) {
             ++from;
         while (to > from && m_xText[to - 1] == ' ')
             --to;
-        if (m_x.mode() == XAxisMode::RecordTime && x >= 1.0) {
+        // A time a calendar can hold (a file may carry any double): 1899-12-31 to 9999-12-31.
+        if (m_x.mode() == XAxisMode::RecordTime && x >= 1.0 && x < 2958466.0) {
             // The date and the time joined by 'T', then the offset of the clock that took them.
             const qsizetype blank = m_xText.indexOf(' ', from);
             if (blank > from && blank < to)
