@@ -3,6 +3,7 @@
 #include "processing/InvalidValue.h"
 #include "web/MetricsText.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace nimbar;
@@ -98,6 +99,11 @@ private slots:
     }
 
     void processFiguresAreThoseOfThisProcess() {
+        // The kernel counts CPU time in clock ticks: spend more than a few before looking.
+        QElapsedTimer spent;
+        spent.start();
+        while (spent.elapsed() < 50) {
+        }
         const ProcessFigures figures = processFigures();
         QVERIFY(figures.residentBytes > 1e6);
         QVERIFY(figures.cpuSeconds > 0.0);
