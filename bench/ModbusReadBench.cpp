@@ -3,6 +3,7 @@
 // Reports the round trip's median and 99th percentile (p50_ms, p99_ms) and the share of a core
 // that the logger spends on it: its CPU with the clients less its CPU without them
 // (modbus_cpu_pct), beside its whole CPU while serving (logger_cpu_pct).
+#include "DemoPlant.h"
 #include "settings/BoardConfig.h"
 #include "settings/RecordText.h"
 #include "settings/SettingsFile.h"
@@ -35,54 +36,6 @@ constexpr int kClients = 10;
 constexpr int kPerSecond = 10;
 constexpr int kIdleSeconds = 10;
 constexpr int kMeasuredSeconds = 20;
-
-double cpuSeconds(qint64 pid) {
-    QFile file(QString("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray stat = file.readAll();
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / ticks;
-}
-
-struct Plant {
-    QTemporaryDir home;
-    std::vector<std::unique_ptr<QProcess>> devices;
-
-    Plant() {
-        const QStringList models{"KARN-5610", "KARN-5400", "KARN-5800", "KARN-5600"};
-        QFile ports(home.filePath("Nimbar5610.ports"));
-        ports.open(QIODevice::WriteOnly);
-        nimbar::BoardConfigs boards{};
-        nimbar::fillDefaultBoardConfigs(boards, home.filePath("data").toUtf8().constData());
-        for (int b = 0; b < nimbar::kBoardCount; ++b) {
-            const QString link = home.filePath(QString("board%1").arg(b));
-            auto device = std::make_unique<QProcess>();
-            device->start(QString(NIMBAR_BIN_DIR) + "/tools/karnsim/karnsim",
-                          {"--model", models[b], "--link", link, "--profile", "demo"});
-            device->waitForStarted();
-            for (int i = 0; i < 100 && !QFileInfo::exists(link); ++i)
-                QThread::msleep(20);
-            devices.push_back(std::move(device));
-            ports.write(QString("COM%1=%2\n").arg(91 + b).arg(link).toUtf8());
-            nimbar::BoardConfig& board = boards[static_cast<std::size_t>(b)];
-            nimbar::setFieldText(board.model, models[b]);
-            board.comPort = 91 + b;
-            board.tcType = 1;
-            board.cjcRefVolts = 5.0;
-            for (int ch = 0; ch < nimbar::kChannelCount; ++ch)
-                board.channelType[ch] = 1;
-        }
-        nimbar::saveBoardSettings(home.filePath("Nimbar5610.SET"), boards);
-    }
-    ~Plant() {
-        for (auto& device : devices) {
-            device->terminate();
-            device->waitForFinished(3000);
-        }
-    }
-};
 
 // One PLC: reads its board's block at its pace until told to stop; the round trips in ms.
 void poll(int client, quint16 port, const std::atomic<bool>& stop, std::vector<double>& trips,
@@ -143,7 +96,7 @@ void poll(int client, quint16 port, const std::atomic<bool>& stop, std::vector<d
 
 void modbusTenClientsTenHertz(benchmark::State& state) {
     for (auto _ : state) {
-        Plant plant;
+        bench::DemoPlant plant;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", plant.home.path());
         env.insert("NIMBAR_BASE_PORT", "0");
@@ -166,9 +119,9 @@ void modbusTenClientsTenHertz(benchmark::State& state) {
             break;
         }
         QThread::sleep(3);
-        double before = cpuSeconds(pid);
+        double before = bench::cpuSeconds(pid);
         QThread::sleep(kIdleSeconds);
-        const double idle = (cpuSeconds(pid) - before) / kIdleSeconds;
+        const double idle = (bench::cpuSeconds(pid) - before) / kIdleSeconds;
 
         std::atomic<bool> stop = false;
         std::atomic<int> failures = 0;
@@ -178,9 +131,9 @@ void modbusTenClientsTenHertz(benchmark::State& state) {
             clients.emplace_back(poll, c, port, std::cref(stop), std::ref(trips[c]),
                                  std::ref(failures));
         QThread::sleep(1);
-        before = cpuSeconds(pid);
+        before = bench::cpuSeconds(pid);
         QThread::sleep(kMeasuredSeconds);
-        const double serving = (cpuSeconds(pid) - before) / kMeasuredSeconds;
+        const double serving = (bench::cpuSeconds(pid) - before) / kMeasuredSeconds;
         stop = true;
         for (std::thread& client : clients)
             client.join();

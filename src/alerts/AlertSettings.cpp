@@ -1,20 +1,13 @@
 #include "alerts/AlertSettings.h"
 
+#include "settings/SwitchText.h"
+
 #include <QDir>
 #include <QUrl>
 
 namespace nimbar {
 
 namespace {
-
-std::optional<bool> parseSwitch(const QString& text) {
-    const QString word = text.toLower();
-    if (word == "true" || word == "yes" || word == "on" || word == "1")
-        return true;
-    if (word == "false" || word == "no" || word == "off" || word == "0")
-        return false;
-    return std::nullopt;
-}
 
 std::optional<AlertDestination::Type> parseType(const QString& text) {
     using Type = AlertDestination::Type;

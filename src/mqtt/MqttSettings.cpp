@@ -1,5 +1,7 @@
 #include "mqtt/MqttSettings.h"
 
+#include "settings/SwitchText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QUrl>
@@ -12,15 +14,6 @@ namespace {
 
 constexpr int kPlainPort = 1883;
 constexpr int kTlsPort = 8883;
-
-std::optional<bool> parseSwitch(const QString& text) {
-    const QString word = text.toLower();
-    if (word == "true" || word == "yes" || word == "on" || word == "1")
-        return true;
-    if (word == "false" || word == "no" || word == "off" || word == "0")
-        return false;
-    return std::nullopt;
-}
 
 std::optional<int> parseProtocol(const QString& text) {
     if (text == "3.1.1" || text == "4")
