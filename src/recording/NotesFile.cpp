@@ -172,7 +172,13 @@ NoteAppend appendNote(const QString& dataDirectory, const Note& note) {
     NoteAppend result;
     result.path = notesPath(dataDirectory, note.time.toLocalTime().date());
     const QString path = QDir::fromNativeSeparators(result.path);
-    QDir().mkpath(QFileInfo(path).path());
+    const QString folder = QFileInfo(path).path();
+    if (!QDir().mkpath(folder)) {
+        // Said as what went wrong: the day's folder, not a missing file.
+        result.error =
+            QString("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
+        return result;
+    }
     QFile file(path);
     // Append opens with O_APPEND: two writers never write over each other's lines.
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
