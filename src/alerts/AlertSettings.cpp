@@ -51,11 +51,13 @@ bool validUrl(const QString& text, const QStringList& schemes) {
 }
 
 // What a destination lacks to be usable, or empty.
+// The keys a destination lacks, named as the file names them, so that the Korean text can name
+// them too.
 QString missingFor(const AlertDestination& d) {
     using Type = AlertDestination::Type;
     if (d.type == Type::Email) {
         if (!validUrl(d.server, {"smtp", "smtps"}))
-            return "a server smtp://host[:port] or smtps://host[:port]";
+            return "server (smtp://host[:port] or smtps://host[:port])";
         if (d.from.isEmpty())
             return "from";
         if (d.to.isEmpty())
@@ -63,7 +65,7 @@ QString missingFor(const AlertDestination& d) {
         return {};
     }
     if (!validUrl(d.url, {"http", "https"}))
-        return "a url http://... or https://...";
+        return "url (http://... or https://...)";
     if (d.type == Type::Telegram && (d.tokenFile.isEmpty() || d.chatId.isEmpty()))
         return "token_file and chat_id";
     return {};
@@ -315,7 +317,7 @@ AlertSettings parseAlertSettings(const QByteArray& text, const QString& home) {
     }
     for (qsizetype i = 0; i < destinations.size(); ++i) {
         const AlertDestination& d = destinations[i];
-        const QString missing = typed[i] ? missingFor(d) : QString("a type");
+        const QString missing = typed[i] ? missingFor(d) : QString("type");
         if (missing.isEmpty())
             settings.destinations << d;
         else
